@@ -1,0 +1,126 @@
+// The scriptable fake behind platform.h, for unit tests.
+#include "platform/fake.h"
+
+namespace fake {
+namespace {
+
+Script current_script;
+std::vector<Call> recorded;
+size_t input_offset = 0;
+int64_t writes_seen = 0;
+uint32_t last_error_code = 0;
+
+}  // namespace
+
+void reset(const Script& script) {
+    current_script = script;
+    recorded.clear();
+    input_offset = 0;
+    writes_seen = 0;
+    last_error_code = 0;
+}
+
+Script& script() { return current_script; }
+const std::vector<Call>& calls() { return recorded; }
+
+std::vector<Call> calls_of(CallKind kind) {
+    std::vector<Call> matching;
+    for (const Call& call : recorded) {
+        if (call.kind == kind) matching.push_back(call);
+    }
+    return matching;
+}
+
+std::string written_to(platform::Handle handle) {
+    std::string all;
+    for (const Call& call : recorded) {
+        if (call.kind == CallKind::write && call.handle == handle) all += call.bytes;
+    }
+    return all;
+}
+
+}  // namespace fake
+
+namespace platform {
+
+using fake::Call;
+using fake::CallKind;
+
+Handle get_std_handle(StandardStream which) {
+    Handle handle = fake::current_script.handles[static_cast<uint32_t>(which)];
+    fake::recorded.push_back(Call{CallKind::get_std_handle, handle, static_cast<uint32_t>(which)});
+    return handle;
+}
+
+bool get_console_mode(Handle handle, uint32_t* mode) {
+    fake::recorded.push_back(Call{CallKind::get_console_mode, handle});
+    if (handle != fake::INPUT_HANDLE || !fake::current_script.console_input) return false;
+    *mode = fake::current_script.console_mode;
+    return true;
+}
+
+bool set_console_mode(Handle handle, uint32_t mode) {
+    fake::recorded.push_back(Call{CallKind::set_console_mode, handle, mode});
+    if (handle != fake::INPUT_HANDLE || !fake::current_script.console_input) return false;
+    fake::current_script.console_mode = mode;
+    return true;
+}
+
+bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
+    fake::recorded.push_back(Call{CallKind::read, handle, count});
+    *bytes_read = 0;
+    const fake::Script& script = fake::current_script;
+    if (handle != fake::INPUT_HANDLE) {
+        fake::last_error_code = 6;  // not a readable handle
+        return false;
+    }
+    size_t limit = script.input.size();
+    if (script.read_failure_after >= 0) {
+        size_t failure_at = static_cast<size_t>(script.read_failure_after);
+        if (fake::input_offset >= failure_at) {
+            fake::last_error_code = script.read_error_code;
+            return false;
+        }
+        if (failure_at < limit) limit = failure_at;
+    }
+    size_t available = limit - fake::input_offset;
+    size_t moved = count < available ? count : available;
+    char* out = static_cast<char*>(buffer);
+    for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
+    fake::input_offset += moved;
+    *bytes_read = static_cast<uint32_t>(moved);
+    return true;
+}
+
+bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
+    const fake::Script& script = fake::current_script;
+    int64_t index = fake::writes_seen++;
+    uint32_t moved = count;
+    bool short_write = script.short_write_at >= 0 && index >= script.short_write_at &&
+                       (script.short_write_handle == nullptr || script.short_write_handle == handle);
+    if (short_write && script.short_write_count < count) moved = script.short_write_count;
+    const char* data = static_cast<const char*>(bytes);
+    fake::recorded.push_back(Call{CallKind::write, handle, count, std::string(data, moved)});
+    *bytes_written = moved;
+    if (moved < count) {
+        fake::last_error_code = 112;  // disk full
+        return false;
+    }
+    return true;
+}
+
+uint32_t last_error() { return fake::last_error_code; }
+
+bool error_means_end_of_input(uint32_t code) { return fake::current_script.read_error_is_end && code == fake::current_script.read_error_code; }
+
+int32_t message_box(Window, const char* text, const char* caption, uint32_t type) {
+    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption});
+    return 1;
+}
+
+void exit_process(uint32_t status) {
+    fake::recorded.push_back(Call{CallKind::exit, nullptr, status});
+    throw fake::ProcessExit{status};
+}
+
+}  // namespace platform

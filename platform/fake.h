@@ -1,0 +1,58 @@
+// Scriptable stand-in for the operating system, for unit tests: each call is
+// scripted beforehand and recorded with its arguments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Distinct non-null handles for the three standard streams.
+inline platform::Handle const INPUT_HANDLE = reinterpret_cast<platform::Handle>(0x1100);
+inline platform::Handle const OUTPUT_HANDLE = reinterpret_cast<platform::Handle>(0x2200);
+inline platform::Handle const ERROR_HANDLE = reinterpret_cast<platform::Handle>(0x3300);
+
+enum class CallKind { get_std_handle, get_console_mode, set_console_mode, read, write, message_box, exit };
+
+struct Call {
+    CallKind kind;
+    platform::Handle handle = nullptr;
+    uint32_t count = 0;        // bytes asked for; console mode; exit status; box type
+    std::string bytes;         // bytes written; box text
+    std::string caption;       // box caption
+};
+
+// Thrown by exit_process so that a test regains control where the process would end.
+struct ProcessExit {
+    uint32_t status;
+};
+
+struct Script {
+    platform::Handle handles[3] = {INPUT_HANDLE, OUTPUT_HANDLE, ERROR_HANDLE};
+    std::string input;                  // bytes served to reads of INPUT_HANDLE
+    bool console_input = false;         // whether INPUT_HANDLE has a console mode
+    uint32_t console_mode = 0;          // its mode
+    // Write number short_write_at (counted from 0 over all writes) and every
+    // later one on short_write_handle (any handle when null) moves only
+    // short_write_count bytes; -1 disables it.
+    int64_t short_write_at = -1;
+    platform::Handle short_write_handle = nullptr;
+    uint32_t short_write_count = 0;
+    // After read_failure_after bytes of input a read fails with read_error_code.
+    int64_t read_failure_after = -1;
+    uint32_t read_error_code = 0;
+    bool read_error_is_end = false;
+};
+
+// Clears the recorded calls and installs a new script.
+void reset(const Script& script = Script{});
+Script& script();
+const std::vector<Call>& calls();
+std::vector<Call> calls_of(CallKind kind);
+// Everything written to one handle, in order.
+std::string written_to(platform::Handle handle);
+
+}  // namespace fake

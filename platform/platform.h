@@ -1,0 +1,49 @@
+// The operating-system seam: the handful of calls the program makes, shaped
+// one-to-one on the console calls it was written for. Three implementations
+// exist (real console, POSIX stand-in, scriptable fake); one is linked in.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// An open stream; the null handle stands for a missing stream.
+using Handle = void*;
+// A window that owns a message box; the program never passes one.
+using Window = void*;
+
+enum class StandardStream : uint32_t { input, output, error };
+
+// Console input mode bits, with the values the console uses.
+inline constexpr uint32_t MODE_PROCESSED_INPUT = 0x1;
+inline constexpr uint32_t MODE_LINE_INPUT = 0x2;
+inline constexpr uint32_t MODE_ECHO_INPUT = 0x4;
+inline constexpr uint32_t MODE_WINDOW_INPUT = 0x8;
+inline constexpr uint32_t MODE_MOUSE_INPUT = 0x10;
+
+// Message box type bits, with the values the console's user interface uses.
+inline constexpr uint32_t BOX_ICON_WARNING = 0x30;
+inline constexpr uint32_t BOX_SET_FOREGROUND = 0x10000;
+
+Handle get_std_handle(StandardStream which);
+bool get_console_mode(Handle handle, uint32_t* mode);
+bool set_console_mode(Handle handle, uint32_t mode);
+
+// Synchronous transfers; the count moved is stored even when the call fails.
+bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read);
+bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
+
+// The system's code for the last failed call, and whether a failed read with
+// that code only means the input has ended (a pipe closed by its writer).
+uint32_t last_error();
+bool error_means_end_of_input(uint32_t code);
+
+// Shows a modal message; returns once the user has seen it (or it failed).
+int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type);
+
+[[noreturn]] void exit_process(uint32_t status);
+
+}  // namespace platform
+
+// The program's own entry, defined above the seam.
+extern "C" [[noreturn]] void program_entry();
