@@ -18,8 +18,9 @@ LittleEndian32 little_endian(uint32_t value) {
 }  // namespace
 
 PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length) {
-    return PointRecord{RECORD_TYPE_POINT, static_cast<uint32_t>(label_length) + RECORD_FIXED_BYTES, first_value,
-                       second_value, label, label_length};
+    return PointRecord{
+        RECORD_TYPE_POINT, static_cast<uint32_t>(label_length) + RECORD_FIXED_BYTES, first_value, second_value, label,
+        label_length};
 }
 
 void write_point_record(platform::Handle handle, const PointRecord& record) {

@@ -46,8 +46,14 @@ struct CallState {
 bool apply_flag(ConversionSpec& spec, char character) {
     switch (character) {
         case '~': spec.wide = true; return true;
-        case ',': spec.group = true; spec.group_always = false; return true;
-        case ';': spec.group = true; spec.group_always = true; return true;
+        case ',':
+            spec.group = true;
+            spec.group_always = false;
+            return true;
+        case ';':
+            spec.group = true;
+            spec.group_always = true;
+            return true;
         case '+': spec.plus = true; return true;
         case '.': spec.precision = spec.width < 1 ? 1 : spec.width; return true;
         case '-': spec.dash_zero = true; return true;
@@ -101,12 +107,12 @@ void convert_text(CallState& call, const ConversionSpec& spec, bool left) {
 // which precision pads with leading zeros and splits with a point, and
 // grouping splits with separators.
 struct NumberText {
-    char sign;                // 0 when there is none
-    const char* digits;       // D as rendered
-    int64_t leading_zeros;    // zeros put in front of D for the precision
-    int64_t digit_length;     // D's digits with those zeros
-    int32_t places;           // characters behind the point; 0 for no point
-    int64_t integer_length;   // digits before the point
+    char sign;               // 0 when there is none
+    const char* digits;      // D as rendered
+    int64_t leading_zeros;   // zeros put in front of D for the precision
+    int64_t digit_length;    // D's digits with those zeros
+    int32_t places;          // characters behind the point; 0 for no point
+    int64_t integer_length;  // digits before the point
     bool grouped;
 
     int64_t length() const {
@@ -162,9 +168,11 @@ void convert_number(CallState& call, ConversionSpec spec, bool left, char letter
     }
     char rendered[65];
     switch (letter) {
-        case 'i': case 'l': render_signed(low, high, rendered); break;
+        case 'i':
+        case 'l': render_signed(low, high, rendered); break;
         case 'u': render_unsigned(low, high, rendered); break;
-        case 'x': case 'y': render_hex(low, high, rendered); break;
+        case 'x':
+        case 'y': render_hex(low, high, rendered); break;
         default: render_binary(low, high, rendered); break;
     }
     if ((spec.dash_zero || spec.blank_zero) && rendered[0] == '0' && rendered[1] == '\0') {
@@ -231,9 +239,12 @@ const char* convert(CallState& call, const char* position) {
     if (left) letter = static_cast<char>(letter - 'A' + 'a');
     switch (letter) {
         case 's': convert_text(call, spec, left); break;
-        case 'i': case 'l': case 'u': case 'x': case 'y': case 'b':
-            convert_number(call, spec, left, letter);
-            break;
+        case 'i':
+        case 'l':
+        case 'u':
+        case 'x':
+        case 'y':
+        case 'b': convert_number(call, spec, left, letter); break;
         case 'p': convert_ending(call, spec); break;
         default:
             if (spec.wide) take_word(call.args);

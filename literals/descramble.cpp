@@ -21,8 +21,8 @@ void descramble_stored(char* stored) {
         state = scrambler::next_state(state);
         unsigned char key = scrambler::key_of(state);
         unsigned char scrambled = bytes[i];
-        bytes[i - 1] = scrambled == key ? static_cast<unsigned char>(256 - key)
-                                        : static_cast<unsigned char>(scrambled - key);
+        bytes[i - 1] =
+            scrambled == key ? static_cast<unsigned char>(256 - key) : static_cast<unsigned char>(scrambled - key);
     }
     bytes[count] = 0;
 }

@@ -111,7 +111,9 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
 
 uint32_t last_error() { return fake::last_error_code; }
 
-bool error_means_end_of_input(uint32_t code) { return fake::current_script.read_error_is_end && code == fake::current_script.read_error_code; }
+bool error_means_end_of_input(uint32_t code) {
+    return fake::current_script.read_error_is_end && code == fake::current_script.read_error_code;
+}
 
 int32_t message_box(Window, const char* text, const char* caption, uint32_t type) {
     fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption});

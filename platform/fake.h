@@ -20,9 +20,9 @@ enum class CallKind { get_std_handle, get_console_mode, set_console_mode, read, 
 struct Call {
     CallKind kind;
     platform::Handle handle = nullptr;
-    uint32_t count = 0;        // bytes asked for; console mode; exit status; box type
-    std::string bytes;         // bytes written; box text
-    std::string caption;       // box caption
+    uint32_t count = 0;   // bytes asked for; console mode; exit status; box type
+    std::string bytes;    // bytes written; box text
+    std::string caption;  // box caption
 };
 
 // Thrown by exit_process so that a test regains control where the process would end.
@@ -32,9 +32,9 @@ struct ProcessExit {
 
 struct Script {
     platform::Handle handles[3] = {INPUT_HANDLE, OUTPUT_HANDLE, ERROR_HANDLE};
-    std::string input;                  // bytes served to reads of INPUT_HANDLE
-    bool console_input = false;         // whether INPUT_HANDLE has a console mode
-    uint32_t console_mode = 0;          // its mode
+    std::string input;           // bytes served to reads of INPUT_HANDLE
+    bool console_input = false;  // whether INPUT_HANDLE has a console mode
+    uint32_t console_mode = 0;   // its mode
     // Write number short_write_at (counted from 0 over all writes) and every
     // later one on short_write_handle (any handle when null) moves only
     // short_write_count bytes; -1 disables it.

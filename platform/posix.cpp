@@ -1,15 +1,15 @@
 // POSIX stand-in for the console calls: descriptors 0, 1 and 2 play the
 // standard handles, blocking reads and writes play the synchronous transfers,
 // and a terminal's signal keys play the processed-input console mode.
-#include <cerrno>
-#include <csignal>
-#include <cstddef>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
 
 #include "platform/platform.h"
 
@@ -29,9 +29,7 @@ uint32_t last_error_code = 0;
 
 PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(handle); }
 
-bool descriptor_is_open(int descriptor) {
-    return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
-}
+bool descriptor_is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
 bool fail_with_errno() {
     last_error_code = static_cast<uint32_t>(errno);
@@ -177,8 +175,8 @@ void send_to_system_log(const char* caption, const char* text) {
     address.sun_family = AF_UNIX;
     const char path[] = "/dev/log";
     for (size_t i = 0; i < sizeof path; ++i) address.sun_path[i] = path[i];
-    sendto(log_socket, message.bytes, message.length, MSG_DONTWAIT,
-           reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    sendto(log_socket, message.bytes, message.length, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
+           sizeof address);
     close(log_socket);
 }
 

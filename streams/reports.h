@@ -28,8 +28,7 @@ void write_formatted(platform::Handle handle, const char* format, const A&... va
     write_formatted(handle, format, list.args());
 }
 template <class... A>
-void warning_box(platform::Window owner, uint32_t type, const char* caption, const char* format,
-                 const A&... values) {
+void warning_box(platform::Window owner, uint32_t type, const char* caption, const char* format, const A&... values) {
     auto list = make_words(values...);
     warning_box(owner, type, caption, format, list.args());
 }

@@ -6,9 +6,7 @@
 namespace {
 
 // The text an argument stands for, made readable first when it is a fixed text.
-const char* readable(TextArg arg, CodeText& room) {
-    return plain_text_of(descramble_literal(arg), room);
-}
+const char* readable(TextArg arg, CodeText& room) { return plain_text_of(descramble_literal(arg), room); }
 
 const char* readable(const char* text) { return descramble_literal(TextArg(text)).text(); }
 
@@ -51,9 +49,7 @@ void txt_copy_max(char* destination, const char* source, int32_t n) {
     destination[i] = '\0';
 }
 
-void txt_append(char* destination, TextArg source) {
-    txt_copy(destination + txt_length(destination), source);
-}
+void txt_append(char* destination, TextArg source) { txt_copy(destination + txt_length(destination), source); }
 
 int32_t txt_compare_prefix(const char* a, const char* b, int32_t n) {
     const char* other = readable(b);
@@ -121,8 +117,8 @@ void move_bytes(const void* source, void* destination, int32_t count) {
     if (count < 1) return;
     const auto* from = static_cast<const unsigned char*>(source);
     auto* to = static_cast<unsigned char*>(destination);
-    bool by_words = (reinterpret_cast<uintptr_t>(from) | reinterpret_cast<uintptr_t>(to) |
-                     static_cast<uint32_t>(count)) % 4 == 0;
+    bool by_words =
+        (reinterpret_cast<uintptr_t>(from) | reinterpret_cast<uintptr_t>(to) | static_cast<uint32_t>(count)) % 4 == 0;
     int32_t step = by_words ? 4 : 1;
     if (reinterpret_cast<uintptr_t>(from) > reinterpret_cast<uintptr_t>(to)) {
         for (int32_t i = 0; i < count; i += step) {

@@ -1,0 +1,214 @@
+// The built program as a separate process: real pipes, files, devices and
+// closed streams. POINTREC_BINARY names the program (POINTREC_WRAPPER the
+// emulator that runs it, if any).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "format/format.h"
+#include "literals/descramble.h"
+#include "literals/fixed_texts.h"
+#include "process.h"
+
+namespace {
+
+std::string plain(char* fixed_text) { return descramble_literal(fixed_text).text(); }
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string banner() { return crlf(plain(BANNER_TEXT_1) + plain(BANNER_TEXT_2)); }
+
+std::string summary(int32_t count) {
+    char message[256];
+    format_text(message, sizeof message, SUMMARY_FORMAT, count);
+    return crlf(message);
+}
+
+std::string record(int32_t first, int32_t second, const std::string& label) {
+    std::string out(1, '\x02');
+    auto put32 = [&out](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift);
+    };
+    put32(static_cast<uint32_t>(label.size()) + 14);
+    put32(static_cast<uint32_t>(first));
+    put32(static_cast<uint32_t>(second));
+    return out + label + '\0';
+}
+
+bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
+
+// A file of the given bytes, opened for reading; removed when done.
+struct InputFile {
+    std::string path;
+    int descriptor;
+
+    explicit InputFile(const std::string& content) {
+        char name[] = "/tmp/pointrec-input-XXXXXX";
+        descriptor = mkstemp(name);
+        path = name;
+        EXPECT_EQ(write(descriptor, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        lseek(descriptor, 0, SEEK_SET);
+    }
+    ~InputFile() {
+        close(descriptor);
+        unlink(path.c_str());
+    }
+    off_t offset() const { return lseek(descriptor, 0, SEEK_CUR); }
+};
+
+struct ConversionCase {
+    const char* name;
+    std::string input;
+    std::string output;
+    int32_t count;
+};
+
+TEST(EndToEnd, ConvertsLinesToRecords) {
+    const std::string l1019(1019, 'L');
+    const ConversionCase cases[] = {
+        {"worked examples", "12.5,-3.25,Gate7\n-0.001 2 \"Main gate\"\n0 1 \"\"\n",
+         record(1250000, -325000, "Gate7") + record(-100, 200000, "Main gate") + record(0, 100000, ""), 3},
+        {"CR LF input", "1 2 a\r\n3\r 4 b\r\n", record(100000, 200000, "a") + record(300000, 400000, "b"), 2},
+        {"last line without LF", "1 2 a\n3 4 b", record(100000, 200000, "a") + record(300000, 400000, "b"), 2},
+        {"1023 characters", "1 2 " + l1019 + "\n5 6 c\n", record(100000, 200000, l1019) + record(500000, 600000, "c"),
+         2},
+        {"1024 characters", "1 2 " + l1019 + "7\n8 9 z\n", record(100000, 200000, l1019) + record(800000, 900000, "z"),
+         2},
+        {"the rest of a long line as a line", "1 2 " + l1019 + "7 8 9\n",
+         record(100000, 200000, l1019) + record(700000, 800000, "9"), 2},
+        {"NUL in a line", std::string("1 2 ab\0cd\n", 10), record(100000, 200000, "ab"), 1},
+        {"high bytes", "1 2 \x85\xe9\xff\n3 4 \x9f\n",
+         record(100000, 200000, "\x85\xe9\xff") + record(300000, 400000, "\x9f"), 2},
+        {"skipped lines", "x\n1\n1 2\n1,,2 q\n\n+1 2 q\n", "", 0},
+        {"empty input", "", "", 0},
+    };
+    for (const ConversionCase& c : cases) {
+        RunOptions options;
+        options.input = c.input;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_EQ(result.error, banner() + summary(c.count)) << c.name;
+    }
+}
+
+TEST(EndToEnd, SummaryCountsEveryRecordOfALargeMixedInput) {
+    std::string input;
+    std::string expected;
+    int32_t count = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 7 == 3) {
+            input += "not a point " + std::to_string(i) + "\n";
+        } else {
+            input += std::to_string(i) + ".25," + std::to_string(-i) + ",p" + std::to_string(i) + "\r\n";
+            expected += record(i * 100000 + 25000, -i * 100000, "p" + std::to_string(i));
+            ++count;
+        }
+    }
+    InputFile file(input);
+    RunOptions options;
+    options.input_descriptor = file.descriptor;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(result.error, banner() + summary(count));
+}
+
+TEST(EndToEnd, FullDiskEndsTheRunAndLeavesTheRestOfTheInput) {
+    const std::string first_line = "1 2 a\n";
+    InputFile file(first_line + "3 4 b\n5 6 c\n");
+    RunOptions options;
+    options.input_descriptor = file.descriptor;
+    options.output_path = "/dev/full";
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error.substr(0, banner().size()), banner());
+    EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(plain(STDOUT_DISPLAY_NAME)), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.substr(result.error.size() - crlf(plain(FATAL_CLOSING_TEXT)).size()),
+              crlf(plain(FATAL_CLOSING_TEXT)));
+    // Nothing past the line whose record failed was read.
+    EXPECT_EQ(file.offset(), static_cast<off_t>(first_line.size()));
+}
+
+TEST(EndToEnd, ClosedOutputPipeIsAReportNotADeath) {
+    RunOptions options;
+    options.input = "1 2 a\n";
+    options.output_reader_gone = true;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
+}
+
+TEST(EndToEnd, FullErrorStreamEndsTheRunBeforeAnyInputIsRead) {
+    InputFile file("1 2 a\n");
+    RunOptions options;
+    options.input_descriptor = file.descriptor;
+    options.error_path = "/dev/full";
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(file.offset(), 0);
+}
+
+TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
+    int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    RunOptions options;
+    options.input_descriptor = directory;
+    RunResult result = run_program(options);
+    close(directory);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(plain(STDIN_DISPLAY_NAME)), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
+}
+
+// Closed descriptors are missing streams; their warnings reach the terminal.
+TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
+    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    {
+        RunOptions options;
+        options.close_input = true;
+        options.terminal = true;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, banner() + summary(0));
+        EXPECT_NE(result.terminal.find(plain(READ_NULL_CAPTION)), std::string::npos) << result.terminal;
+    }
+    {
+        RunOptions options;
+        options.input = "1 2 Gate7\n";
+        options.close_output = true;
+        options.terminal = true;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, banner() + summary(1));
+        EXPECT_NE(result.terminal.find(plain(WRITE_NULL_CAPTION)), std::string::npos) << result.terminal;
+        EXPECT_NE(result.terminal.find("Gate7"), std::string::npos) << result.terminal;
+    }
+    {
+        RunOptions options;
+        options.input = "1 2 a\n";
+        options.close_error = true;
+        options.terminal = true;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, record(100000, 200000, "a"));
+        EXPECT_NE(result.terminal.find(plain(BANNER_TEXT_1).substr(0, 20)), std::string::npos) << result.terminal;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Child processes with pipes on their standard streams.
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+std::vector<std::string> program_command() {
+    std::vector<std::string> command;
+    if (const char* wrapper = getenv("POINTREC_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;) command.push_back(word);
+    }
+    const char* binary = getenv("POINTREC_BINARY");
+    if (binary == nullptr) throw std::runtime_error("POINTREC_BINARY is not set");
+    command.push_back(binary);
+    return command;
+}
+
+namespace {
+
+void put_on(int descriptor, int target) {
+    if (descriptor != target) {
+        dup2(descriptor, target);
+        close(descriptor);
+    }
+}
+
+int open_terminal(std::string* slave_name) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+    *slave_name = ptsname(master);
+    return master;
+}
+
+void drain(int descriptor, std::string& into, bool* open) {
+    char chunk[65536];
+    ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got > 0) {
+        into.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        *open = false;
+    }
+}
+
+}  // namespace
+
+RunResult run_program(const RunOptions& options) {
+    std::vector<std::string> command = program_command();
+    signal(SIGPIPE, SIG_IGN);
+    int input_pipe[2] = {-1, -1};
+    int output_pipe[2] = {-1, -1};
+    int error_pipe[2] = {-1, -1};
+    bool input_by_pipe = options.input_descriptor < 0 && !options.close_input;
+    bool output_by_pipe = options.output_path.empty() && !options.close_output;
+    bool error_by_pipe = options.error_path.empty() && !options.close_error;
+    if (input_by_pipe && pipe(input_pipe) != 0) throw std::runtime_error("pipe");
+    if (output_by_pipe && pipe(output_pipe) != 0) throw std::runtime_error("pipe");
+    if (output_by_pipe && options.output_reader_gone) {
+        // Closed before the child exists, so that no write of its can succeed.
+        close(output_pipe[0]);
+        output_pipe[0] = -1;
+    }
+    if (error_by_pipe && pipe(error_pipe) != 0) throw std::runtime_error("pipe");
+    std::string slave_name;
+    int master = options.terminal ? open_terminal(&slave_name) : -1;
+
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (options.terminal) {
+            setsid();
+            // Becomes the controlling terminal; kept open so the terminal lives on.
+            open(slave_name.c_str(), O_RDWR);
+            close(master);
+        }
+        if (input_by_pipe) {
+            close(input_pipe[1]);
+            put_on(input_pipe[0], 0);
+        } else if (options.close_input) {
+            close(0);
+        } else {
+            dup2(options.input_descriptor, 0);
+        }
+        if (output_by_pipe) {
+            if (output_pipe[0] >= 0) close(output_pipe[0]);
+            put_on(output_pipe[1], 1);
+        } else if (options.close_output) {
+            close(1);
+        } else {
+            int file = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            put_on(file, 1);
+        }
+        if (error_by_pipe) {
+            close(error_pipe[0]);
+            put_on(error_pipe[1], 2);
+        } else if (options.close_error) {
+            close(2);
+        } else {
+            int file = open(options.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            put_on(file, 2);
+        }
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    RunResult result;
+    if (input_by_pipe) close(input_pipe[0]);
+    if (output_by_pipe) close(output_pipe[1]);
+    if (error_by_pipe) close(error_pipe[1]);
+    if (output_pipe[0] < 0) output_by_pipe = false;
+    size_t written = 0;
+    bool input_open = input_by_pipe;
+    bool output_open = output_by_pipe;
+    bool error_open = error_by_pipe;
+    bool terminal_open = master >= 0;
+    if (input_open && options.input.empty()) {
+        close(input_pipe[1]);
+        input_open = false;
+    }
+    while (input_open || output_open || error_open) {
+        pollfd watched[4];
+        int count = 0;
+        if (input_open) watched[count++] = {input_pipe[1], POLLOUT, 0};
+        if (output_open) watched[count++] = {output_pipe[0], POLLIN, 0};
+        if (error_open) watched[count++] = {error_pipe[0], POLLIN, 0};
+        if (terminal_open) watched[count++] = {master, POLLIN, 0};
+        if (poll(watched, count, 60000) <= 0) break;
+        for (int i = 0; i < count; ++i) {
+            if (watched[i].revents == 0) continue;
+            int descriptor = watched[i].fd;
+            if (input_open && descriptor == input_pipe[1]) {
+                ssize_t put = write(descriptor, options.input.data() + written,
+                                    std::min<size_t>(65536, options.input.size() - written));
+                if (put > 0) written += static_cast<size_t>(put);
+                if (put < 0 || written == options.input.size()) {
+                    close(input_pipe[1]);
+                    input_open = false;
+                }
+            } else if (output_open && descriptor == output_pipe[0]) {
+                drain(descriptor, result.output, &output_open);
+            } else if (error_open && descriptor == error_pipe[0]) {
+                drain(descriptor, result.error, &error_open);
+            } else if (terminal_open && descriptor == master) {
+                drain(descriptor, result.terminal, &terminal_open);
+            }
+        }
+    }
+    if (input_open) close(input_pipe[1]);
+    if (output_by_pipe) close(output_pipe[0]);
+    if (error_by_pipe) close(error_pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (master >= 0) {
+        // Whatever the terminal still holds once the program has ended.
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        bool open = true;
+        while (open) {
+            size_t before = result.terminal.size();
+            drain(master, result.terminal, &open);
+            if (result.terminal.size() == before) break;
+        }
+        close(master);
+    }
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}

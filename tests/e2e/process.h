@@ -1,0 +1,31 @@
+// Runs the built program as a separate process with real pipes and files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+    std::string input;          // written to a pipe on standard input
+    int input_descriptor = -1;  // or this descriptor (a file, a directory) instead
+    bool close_input = false;   // or no standard input at all
+    std::string output_path;    // standard output to this path instead of a pipe
+    bool close_output = false;
+    bool output_reader_gone = false;  // a pipe whose reading end is already closed
+    bool close_error = false;
+    std::string error_path;
+    bool terminal = false;  // a controlling pseudo-terminal, read into RunResult::terminal
+};
+
+struct RunResult {
+    std::string output;
+    std::string error;
+    std::string terminal;
+    int status = -1;  // exit status, or -1 when a signal ended it
+    int signal = 0;
+};
+
+// The command that runs the program: POINTREC_WRAPPER (if set, split on
+// blanks) followed by POINTREC_BINARY.
+std::vector<std::string> program_command();
+
+RunResult run_program(const RunOptions& options);

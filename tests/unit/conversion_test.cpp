@@ -1,0 +1,309 @@
+// The whole run through the fake platform: records, skipped lines, banner,
+// summary, missing streams and the fatal reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/conversion.h"
+#include "app/point_record.h"
+#include "fixture.h"
+#include "literals/descramble.h"
+#include "literals/fixed_texts.h"
+
+namespace {
+
+std::string plain(char* fixed_text) { return descramble_literal(fixed_text).text(); }
+
+std::string banner() { return crlf(plain(BANNER_TEXT_1) + plain(BANNER_TEXT_2)); }
+
+// The summary for a count, built from the fixed text's own directives.
+std::string summary(int32_t count) {
+    char message[256];
+    format_text(message, sizeof message, SUMMARY_FORMAT, count);
+    return crlf(message);
+}
+
+std::string record(int32_t first, int32_t second, const std::string& label) {
+    std::string out(1, '\x02');
+    auto put32 = [&out](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift);
+    };
+    put32(static_cast<uint32_t>(label.size()) + 14);
+    put32(static_cast<uint32_t>(first));
+    put32(static_cast<uint32_t>(second));
+    return out + label + '\0';
+}
+
+struct LineCase {
+    std::string line;
+    std::string record;  // empty when the line is skipped
+};
+
+TEST(Conversion, WorkedExamplesByteForByte) {
+    fake::Script script;
+    script.input = "12.5,-3.25,Gate7\n-0.001 2 \"Main gate\"\n0 1 \"\"\n";
+    EXPECT_EQ(run_program(script), 0U);
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE),
+              bytes({0x02, 0x13, 0x00, 0x00, 0x00, 0xd0, 0x12, 0x13, 0x00, 0x78, 0x0a, 0xfb, 0xff, 0x47,
+                     0x61, 0x74, 0x65, 0x37, 0x00, 0x02, 0x17, 0x00, 0x00, 0x00, 0x9c, 0xff, 0xff, 0xff,
+                     0x40, 0x0d, 0x03, 0x00, 0x4d, 0x61, 0x69, 0x6e, 0x20, 0x67, 0x61, 0x74, 0x65, 0x00,
+                     0x02, 0x0e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xa0, 0x86, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(3));
+    // Five writes per record, in field order.
+    auto writes = fake::calls_of(fake::CallKind::write);
+    ASSERT_GE(writes.size(), 7U);
+    EXPECT_EQ(writes[2].count, 1U);
+    EXPECT_EQ(writes[3].count, 4U);
+    EXPECT_EQ(writes[4].count, 4U);
+    EXPECT_EQ(writes[5].count, 4U);
+    EXPECT_EQ(writes[6].count, 6U);
+}
+
+TEST(Conversion, LineRules) {
+    const LineCase cases[] = {
+        {"12.5-3.25 x", record(1250000, 325000, "x")},
+        {"12.5 -3.25 x", record(1250000, -325000, "x")},
+        {"1,  2,  lbl", record(100000, 200000, "lbl")},
+        {"1,,2,x", ""},
+        {"1", ""},
+        {"1 2", ""},
+        {"1 2   ", ""},
+        {"1 2 abc def", record(100000, 200000, "abc")},
+        {"1 2\"ab c\"", record(100000, 200000, "ab")},
+        {"1 2 \"ab c", record(100000, 200000, "ab c")},
+        {"1x2y\xe9t\xe9", record(100000, 200000, "\xe9t\xe9")},
+        {"1 2 \x85", record(100000, 200000, "\x85")},
+        {"1 2 \"\x85 x\"", record(100000, 200000, "\x85 x")},
+        {"x 1 2", ""},
+        {"+1 2 x", ""},
+        {"1 +2 x", ""},
+        {"21474.836475 0 big", ""},
+        {"-21474.83648 21474.83647 edge", record(INT32_MIN, INT32_MAX, "edge")},
+        {"0.000005 -0.000005 r", record(1, -1, "r")},
+        {"1 2 a\"b", record(100000, 200000, "a\"b")},
+        {"  7\t8\tt", record(700000, 800000, "t")},
+        {"", ""},
+    };
+    for (const LineCase& c : cases) {
+        fake::Script script;
+        script.input = c.line + "\n";
+        EXPECT_EQ(run_program(script), 0U) << c.line;
+        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), c.record) << c.line;
+        EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(c.record.empty() ? 0 : 1)) << c.line;
+    }
+}
+
+TEST(Conversion, CarriageReturnsNulsAndLongLines) {
+    fake::Script script;
+    std::string long_line = "1 2 " + std::string(1019, 'L');  // 1023 characters
+    script.input = "1 2 a\r\n" + std::string("3 4 b\0c\n", 8) + long_line + "\n" + long_line + "M 5 6 N\n";
+    EXPECT_EQ(run_program(script), 0U);
+    std::string expected = record(100000, 200000, "a") + record(300000, 400000, "b") +
+                           record(100000, 200000, std::string(1019, 'L')) +
+                           record(100000, 200000, std::string(1019, 'L'));
+    // The piece behind the second long line begins with "M": it does not parse.
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), expected);
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(4));
+}
+
+TEST(Conversion, EmptyInputWritesBannerAndZeroSummary) {
+    EXPECT_EQ(run_program(fake::Script{}), 0U);
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), "");
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(0));
+    // The banner goes out before the first read.
+    const auto& calls = fake::calls();
+    size_t first_read = 0;
+    while (calls[first_read].kind != fake::CallKind::read) ++first_read;
+    size_t banner_writes = 0;
+    for (size_t i = 0; i < first_read; ++i) banner_writes += calls[i].kind == fake::CallKind::write;
+    EXPECT_EQ(banner_writes, 2U);
+}
+
+TEST(MissingStreams, NullInputShowsOneBoxAndReadsAsEnd) {
+    fake::Script script;
+    script.handles[0] = nullptr;
+    EXPECT_EQ(run_program(script), 0U);
+    auto boxes = fake::calls_of(fake::CallKind::message_box);
+    ASSERT_EQ(boxes.size(), 1U);
+    char expected[256];
+    format_text(expected, sizeof expected, READ_NULL_FORMAT, 1);
+    EXPECT_EQ(boxes[0].bytes, expected);
+    EXPECT_EQ(boxes[0].caption, plain(READ_NULL_CAPTION));
+    EXPECT_EQ(boxes[0].count, 0x10030U);
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(0));
+}
+
+TEST(MissingStreams, NullOutputShowsEachFieldAndStillCounts) {
+    fake::Script script;
+    script.handles[1] = nullptr;
+    script.input = "12.5,-3.25,Gate7\nskip\n0 1 \"\"\n";
+    EXPECT_EQ(run_program(script), 0U);
+    auto boxes = fake::calls_of(fake::CallKind::message_box);
+    ASSERT_EQ(boxes.size(), 10U);
+    // Each box holds the field's raw bytes up to the first NUL.
+    const std::string texts[] = {"\x02",
+                                 "\x13",
+                                 bytes({0xd0, 0x12, 0x13}),
+                                 "x\n\xfb\xff",
+                                 "Gate7",
+                                 "\x02",
+                                 "\x0e",
+                                 "",
+                                 bytes({0xa0, 0x86, 0x01}),
+                                 ""};
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(boxes[i].bytes, texts[i]) << "box " << i;
+        EXPECT_EQ(boxes[i].caption, plain(WRITE_NULL_CAPTION));
+        EXPECT_EQ(boxes[i].count, 0x10030U);
+    }
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(2));
+}
+
+TEST(MissingStreams, NullErrorShowsBannerAndSummaryInBoxes) {
+    fake::Script script;
+    script.handles[2] = nullptr;
+    script.input = "1 2 a\n";
+    EXPECT_EQ(run_program(script), 0U);
+    auto boxes = fake::calls_of(fake::CallKind::message_box);
+    ASSERT_EQ(boxes.size(), 3U);
+    EXPECT_EQ(boxes[0].bytes, crlf(plain(BANNER_TEXT_1)));
+    EXPECT_EQ(boxes[1].bytes, crlf(plain(BANNER_TEXT_2)));
+    EXPECT_EQ(boxes[2].bytes, summary(1));
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
+}
+
+// The report's message for a short write, from the fixed text and the recorded call.
+std::string write_failure_message(const std::string& name, int32_t requested, uint32_t written) {
+    std::string stderr_text = fake::written_to(fake::ERROR_HANDLE);
+    size_t start = stderr_text.find(crlf(plain(FATAL_OPENING_TEXT)));
+    EXPECT_NE(start, std::string::npos);
+    std::string report = stderr_text.substr(start);
+    EXPECT_NE(report.find(name), std::string::npos) << report;
+    EXPECT_NE(report.find("requested: " + std::to_string(requested)), std::string::npos) << report;
+    EXPECT_NE(report.find("written: " + std::to_string(written)), std::string::npos) << report;
+    return report;
+}
+
+TEST(Reports, FirstShortWriteOnOutputEndsTheRunWithAReport) {
+    fake::Script script;
+    script.input = "1 2 a\n3 4 b\n";
+    script.short_write_at = 2;  // the first record's type byte
+    script.short_write_handle = fake::OUTPUT_HANDLE;
+    script.short_write_count = 0;
+    EXPECT_EQ(run_program(script), 1U);
+    std::string report = write_failure_message(plain(STDOUT_DISPLAY_NAME), 1, 0);
+    std::string opening = crlf(plain(FATAL_OPENING_TEXT));
+    std::string closing = crlf(plain(FATAL_CLOSING_TEXT));
+    EXPECT_EQ(report.substr(0, opening.size()), opening);
+    EXPECT_EQ(report.substr(report.size() - closing.size()), closing);
+    // No further input was read than the line whose record failed.
+    EXPECT_EQ(fake::calls_of(fake::CallKind::read).size(), 6U);
+    EXPECT_EQ(fake::calls_of(fake::CallKind::exit).back().count, 1U);
+}
+
+TEST(Reports, TheSixArgumentsInOrder) {
+    reset_process();
+    open_standard_streams();
+    fake::script().short_write_at = 0;
+    fake::script().short_write_count = 2;
+    fake::script().short_write_handle = fake::OUTPUT_HANDLE;
+    const char data[] = "abcdef";
+    try {
+        write_bytes(fake::OUTPUT_HANDLE, data, 6);
+        FAIL() << "the report returned";
+    } catch (const fake::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 1U);
+    }
+    // The call site is only known to the report; the other five arguments are checked against it.
+    std::string report = fake::written_to(fake::ERROR_HANDLE);
+    size_t call_site = report.find("0x");
+    ASSERT_NE(call_site, std::string::npos);
+    auto* location = reinterpret_cast<void*>(std::stoull(report.substr(call_site + 2), nullptr, 16));
+    EXPECT_NE(location, nullptr);
+    char expected[4096];
+    format_text(expected, sizeof expected, WRITE_FAILURE_FORMAT, address_word(location),
+                address_word(fake::OUTPUT_HANDLE), address_word(data), 6, uint32_t{2},
+                plain(STDOUT_DISPLAY_NAME).c_str());
+    EXPECT_EQ(report, crlf(plain(FATAL_OPENING_TEXT)) + crlf(expected) + crlf(plain(FATAL_CLOSING_TEXT)));
+}
+
+TEST(Reports, CallSitesAreToldApart) {
+    // Two different calls of write_bytes report two different locations.
+    std::string sites[2];
+    for (int field = 0; field < 2; ++field) {
+        fake::Script script;
+        script.input = "1 2 a\n";
+        script.short_write_at = 2 + field;
+        script.short_write_handle = fake::OUTPUT_HANDLE;
+        EXPECT_EQ(run_program(script), 1U);
+        std::string report = fake::written_to(fake::ERROR_HANDLE);
+        size_t at = report.find("0x");
+        sites[field] = report.substr(at, report.find('\r', at) - at);
+    }
+    EXPECT_NE(sites[0], sites[1]);
+}
+
+TEST(Reports, UnregisteredHandleGivesAnEmptyName) {
+    reset_process();
+    open_standard_streams();
+    fake::script().short_write_at = 0;
+    fake::script().short_write_count = 0;
+    auto stranger = reinterpret_cast<platform::Handle>(0x7777);
+    fake::script().short_write_handle = stranger;
+    EXPECT_THROW(write_bytes(stranger, "x", 1), fake::ProcessExit);
+    std::string report = fake::written_to(fake::ERROR_HANDLE);
+    // The stream's name is the last argument; with no name the message ends right behind its label.
+    EXPECT_NE(report.find("Stream: \r\n"), std::string::npos) << report;
+}
+
+TEST(Reports, ShortWriteOfTheReportItselfIsNotReportedAgain) {
+    fake::Script script;
+    script.input = "1 2 a\n";
+    script.short_write_at = 0;  // the banner already fails on standard error
+    script.short_write_handle = fake::ERROR_HANDLE;
+    script.short_write_count = 1;
+    EXPECT_EQ(run_program(script), 1U);
+    EXPECT_EQ(fake::calls_of(fake::CallKind::exit).size(), 1U);
+    // Banner part, then the three texts of one report; no input read at all.
+    EXPECT_EQ(fake::calls_of(fake::CallKind::write).size(), 4U);
+    EXPECT_TRUE(fake::calls_of(fake::CallKind::read).empty());
+}
+
+TEST(Reports, WithErrorMissingTheReportGoesToBoxes) {
+    fake::Script script;
+    script.handles[2] = nullptr;
+    script.input = "1 2 a\n";
+    script.short_write_at = 0;
+    script.short_write_handle = fake::OUTPUT_HANDLE;
+    EXPECT_EQ(run_program(script), 1U);
+    auto boxes = fake::calls_of(fake::CallKind::message_box);
+    ASSERT_EQ(boxes.size(), 5U);  // the banner's two, then the report's three
+    EXPECT_EQ(boxes[2].bytes, crlf(plain(FATAL_OPENING_TEXT)));
+    EXPECT_NE(boxes[3].bytes.find(plain(STDOUT_DISPLAY_NAME)), std::string::npos);
+    EXPECT_EQ(boxes[4].bytes, crlf(plain(FATAL_CLOSING_TEXT)));
+}
+
+TEST(Reports, AFailedReadIsReportedNotTakenForTheEnd) {
+    fake::Script script;
+    script.input = "1 2 a\n3 4";
+    script.read_failure_after = 8;
+    script.read_error_code = 21;
+    EXPECT_EQ(run_program(script), 1U);
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
+    char expected[256];
+    format_text(expected, sizeof expected, READ_FAILURE_FORMAT, plain(STDIN_DISPLAY_NAME).c_str(), uint32_t{21});
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE),
+              banner() + crlf(plain(FATAL_OPENING_TEXT)) + crlf(expected) + crlf(plain(FATAL_CLOSING_TEXT)));
+}
+
+TEST(Reports, AReadThatFailsAtTheEndOfAPipeIsTheEndOfInput) {
+    fake::Script script;
+    script.input = "1 2 a\n3 4 b";
+    script.read_failure_after = static_cast<int64_t>(script.input.size());
+    script.read_error_code = 109;
+    script.read_error_is_end = true;
+    EXPECT_EQ(run_program(script), 0U);
+    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(2));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Shared helpers for unit tests that drive the program through the fake platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/fake.h"
+#include "platform/platform.h"
+#include "streams/reports.h"
+#include "streams/stream_names.h"
+#include "streams/streams.h"
+
+// Puts the process-wide state back to how a new process finds it.
+inline void reset_process(const fake::Script& script = fake::Script{}) {
+    fake::reset(script);
+    stream_state = StreamState{nullptr, nullptr, nullptr};
+    std::memset(stream_name_slots, 0, sizeof stream_name_slots);
+    write_failure_armed = true;
+}
+
+// Runs the whole program on the script; returns the exit status.
+inline uint32_t run_program(const fake::Script& script) {
+    reset_process(script);
+    try {
+        program_entry();
+    } catch (const fake::ProcessExit& exit) {
+        return exit.status;
+    }
+    ADD_FAILURE() << "program_entry returned";
+    return 99;
+}
+
+// Text as written with every LF as CR LF.
+inline std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+inline std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int value : values) out += static_cast<char>(value);
+    return out;
+}

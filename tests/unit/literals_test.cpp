@@ -1,0 +1,145 @@
+// Scrambled fixed texts: the stored form, descrambling in place, and what
+// is never touched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "literals/descramble.h"
+#include "literals/fixed_text_list.h"
+#include "literals/fixed_texts.h"
+#include "literals/scrambler.h"
+#include "text/primitives.h"
+
+namespace {
+
+struct Wording {
+    const char* name;
+    char* stored;                // the table's storage
+    std::string plain;           // the wording as written in the source
+    std::string scrambled_form;  // what the compiler made of it
+    bool scrambled;
+};
+
+std::vector<Wording> all_wordings() {
+    std::vector<Wording> all;
+#define SCRAMBLED_WORDING(name, wording)                                             \
+    {                                                                                \
+        constexpr auto stored_form = scrambler::scramble(wording);                   \
+        all.push_back({#name, name, wording, std::string(stored_form.bytes), true}); \
+    }
+#define PLAIN_WORDING(name, wording) all.push_back({#name, name, wording, wording, false});
+    POINTREC_FIXED_TEXTS(SCRAMBLED_WORDING, PLAIN_WORDING)
+#undef SCRAMBLED_WORDING
+#undef PLAIN_WORDING
+    return all;
+}
+
+TEST(Scrambler, StoredFormHasMarkerCheckAndNoZeroByte) {
+    for (const Wording& w : all_wordings()) {
+        if (!w.scrambled) continue;
+        const std::string& stored = w.scrambled_form;
+        ASSERT_EQ(stored.size(), w.plain.size() + 1) << w.name;  // a zero would have cut it short
+        auto marker = static_cast<unsigned char>(stored[0]);
+        EXPECT_GE(marker, 0x80) << w.name;
+        EXPECT_LE(marker, 0x9f) << w.name;
+        unsigned char check = 0;
+        for (size_t i = 1; i < stored.size(); ++i) check ^= static_cast<unsigned char>(stored[i]);
+        EXPECT_EQ(check & 0x1f, marker & 0x1f) << w.name;
+        EXPECT_EQ(stored.find(w.plain), std::string::npos) << w.name;
+    }
+}
+
+TEST(Scrambler, EveryFixedTextRoundTripsInAStorageLayoutOfItsOwn) {
+    for (const Wording& w : all_wordings()) {
+        if (!w.scrambled) continue;
+        std::vector<char> storage(w.scrambled_form.begin(), w.scrambled_form.end());
+        storage.push_back('\0');
+        descramble_stored(storage.data());
+        ASSERT_EQ(storage.size(), w.plain.size() + 2);
+        EXPECT_EQ(std::string(storage.data(), w.plain.size()), w.plain) << w.name;
+        EXPECT_EQ(storage[w.plain.size()], '\0') << w.name;      // the new NUL
+        EXPECT_EQ(storage[w.plain.size() + 1], '\0') << w.name;  // the old terminator
+    }
+}
+
+TEST(Descramble, FixedTextsBecomePlainOnceAndStaySo) {
+    for (const Wording& w : all_wordings()) {
+        TextArg result = descramble_literal(w.stored);
+        EXPECT_EQ(result.text(), w.stored) << w.name;
+        EXPECT_EQ(std::string(w.stored), w.plain) << w.name;
+        std::vector<char> after(w.stored, w.stored + w.plain.size() + 2);
+        descramble_literal(w.stored);
+        EXPECT_EQ(std::vector<char>(w.stored, w.stored + w.plain.size() + 2), after) << w.name;
+    }
+}
+
+TEST(Descramble, TextsOutsideTheTableAreNeverTouched) {
+    // A copy of a stored form is as scrambled as the original but is no fixed text.
+    constexpr auto stored_form = scrambler::scramble("copied away");
+    char copy[sizeof stored_form.bytes];
+    std::memcpy(copy, stored_form.bytes, sizeof copy);
+    descramble_literal(copy);
+    EXPECT_EQ(std::memcmp(copy, stored_form.bytes, sizeof copy), 0);
+    // Input that happens to start in the marker range goes through every primitive unchanged.
+    char label[16] = "\x85label";
+    char destination[32];
+    txt_copy(destination, label);
+    EXPECT_STREQ(destination, "\x85label");
+    EXPECT_EQ(txt_length(label), 6);
+    EXPECT_STREQ(label, "\x85label");
+    EXPECT_EQ(descramble_literal(TextArg::code(0x85)).word, 0x85U);
+}
+
+TEST(Descramble, BadStoredFormsAreLeftAsTheyAre) {
+    char lone_marker[] = "\x85";
+    descramble_stored(lone_marker);
+    EXPECT_STREQ(lone_marker, "\x85");
+    constexpr auto stored_form = scrambler::scramble("check me");
+    char broken[sizeof stored_form.bytes];
+    std::memcpy(broken, stored_form.bytes, sizeof broken);
+    broken[0] = static_cast<char>(0x80 | ((broken[0] + 1) & 0x1f));  // wrong check bits
+    std::string before(broken);
+    descramble_stored(broken);
+    EXPECT_EQ(std::string(broken), before);
+    char plain[] = "\x7f plain \xa0";
+    descramble_stored(plain);
+    EXPECT_STREQ(plain, "\x7f plain \xa0");
+}
+
+TEST(Descramble, AScrambledByteEqualToItsKeyStandsForTheKeysComplement) {
+    // The first key of the generator, and the character whose sum with it is 256.
+    uint8_t key = scrambler::key_of(scrambler::next_state(scrambler::SEED));
+    ASSERT_NE(key, 0);
+    char storage[4] = {static_cast<char>(0x80 | (key & 0x1f)), static_cast<char>(key), 0, 0};
+    descramble_stored(storage);
+    EXPECT_EQ(static_cast<uint8_t>(storage[0]), static_cast<uint8_t>(256 - key));
+    EXPECT_EQ(storage[1], '\0');
+}
+
+TEST(Descramble, PlainFixedTextsAreNeverAltered) {
+    descramble_literal(LINE_BREAK_TEXT);
+    descramble_literal(ENDING_ES);
+    descramble_literal(ENDING_S);
+    EXPECT_STREQ(LINE_BREAK_TEXT, "\r\n");
+    EXPECT_STREQ(ENDING_ES, "es");
+    EXPECT_STREQ(ENDING_S, "s");
+}
+
+TEST(Binary, HoldsNoPlainWordingOfAScrambledText) {
+    std::ifstream file(POINTREC_BINARY, std::ios::binary);
+    ASSERT_TRUE(file.good()) << POINTREC_BINARY;
+    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 1000U);
+    for (const Wording& w : all_wordings()) {
+        if (!w.scrambled) continue;
+        EXPECT_EQ(image.find(w.plain), std::string::npos) << w.name << " is readable in the binary";
+    }
+    // The check itself works: a plain text of the table is found.
+    EXPECT_NE(image.find(std::string(scrambler::scramble("standard input").bytes)), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Field scanning: tokens, integers and fixed-point numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/scan.h"
+
+namespace {
+
+struct TokenCase {
+    std::string text;
+    int32_t n;
+    int32_t result;
+    std::string token;  // expected destination; "untouched" when result is 1
+};
+
+TEST(GetToken, FindsAndUnquotesTheNthToken) {
+    const TokenCase cases[] = {
+        {"  abc  def", 1, 0, "abc"},
+        {"  abc  def", 2, 0, "def"},
+        {"  abc  def", 3, 1, "untouched"},
+        {"  abc  def", 0, 0, "abc"},
+        {"  abc  def", -5, 0, "abc"},
+        {"", 1, 1, "untouched"},
+        {" \t\r\n\v\f ", 1, 1, "untouched"},
+        {"\"a b\" c", 1, 0, "a b"},
+        {"\"a b\" c", 2, 0, "c"},
+        {"\"abc", 1, 0, "abc"},
+        {"\"", 1, 0, ""},
+        {"\"\"", 1, 0, ""},
+        {"\"ab  ", 1, 0, "ab  "},
+        {"\"ab\"cd", 1, 0, "ab"},
+        {"\"ab\"cd", 2, 0, "cd"},
+        {"ab\"c", 1, 0, "ab\"c"},
+        {"abc\"", 1, 0, "abc\""},
+        {"a\tb\nc\vd\fe\rf", 6, 0, "f"},
+        {"a\xa0"
+         "b \x85x",
+         1, 0,
+         "a\xa0"
+         "b"},
+        {"a\xa0"
+         "b \x85x",
+         2, 0, "\x85x"},
+    };
+    for (const TokenCase& c : cases) {
+        char destination[64] = "untouched";
+        int32_t result = get_token(c.text.c_str(), c.n, destination);
+        EXPECT_EQ(result, c.result) << "text [" << c.text << "] n=" << c.n;
+        EXPECT_EQ(std::string(destination), c.token) << "text [" << c.text << "] n=" << c.n;
+    }
+}
+
+TEST(TokenEnd, StopsAtTheClosingQuoteOrTheLastCharacter) {
+    const char* text = "\"x";
+    EXPECT_EQ(token_end(text), text + 1);
+    const char* lone = "\"";
+    EXPECT_EQ(token_end(lone), lone);  // the opening quote itself
+    const char* plain = "ab cd";
+    EXPECT_EQ(token_end(plain), plain + 1);
+    EXPECT_EQ(next_token("   "), nullptr);
+    EXPECT_STREQ(skip_blanks("  \t x"), "x");
+}
+
+struct IntegerCase {
+    std::string text;
+    int32_t result;
+    int32_t value;
+    int32_t end_offset;  // -1: end not set
+};
+
+TEST(ReadInteger, ReadsSignedDecimalsWithinThe32BitRange) {
+    const IntegerCase cases[] = {
+        {"  -12x", READ_OK, -12, 5},
+        {"007", READ_OK, 7, 3},
+        {"-0", READ_OK, 0, 2},
+        {"2147483647", READ_OK, 2147483647, 10},
+        {"-2147483648", READ_OK, INT32_MIN, 11},
+        {"2147483648", READ_OUT_OF_RANGE, 0, -1},
+        {"-2147483649", READ_OUT_OF_RANGE, 0, -1},
+        {"4294967296", READ_OUT_OF_RANGE, 0, -1},
+        {"9999999999", READ_OUT_OF_RANGE, 0, -1},
+        {"10000000000", READ_OUT_OF_RANGE, 0, -1},
+        {"99999999999999999999999999999", READ_OUT_OF_RANGE, 0, -1},
+        {"00000000000000000000000000012", READ_OK, 12, 29},
+        {"+5", READ_NO_DIGITS, 0, 0},
+        {"- 5", READ_NO_DIGITS, 0, 1},
+        {"", READ_NO_DIGITS, 0, 0},
+    };
+    for (const IntegerCase& c : cases) {
+        const char* sentinel = "sentinel";
+        const char* end = sentinel;
+        int32_t value = 12345;
+        int32_t result = read_integer(c.text.c_str(), &end, &value);
+        EXPECT_EQ(result, c.result) << c.text;
+        if (c.result != READ_OUT_OF_RANGE) EXPECT_EQ(value, c.value) << c.text;
+        if (c.end_offset < 0) {
+            EXPECT_EQ(end, sentinel) << c.text;
+        } else {
+            EXPECT_EQ(end, c.text.c_str() + c.end_offset) << c.text;
+        }
+        EXPECT_EQ(read_integer(c.text.c_str(), nullptr, nullptr), c.result) << c.text;
+    }
+}
+
+struct FixedCase {
+    std::string text;
+    int32_t places;
+    int32_t result;
+    int32_t value;       // expected when READ_OK
+    int32_t end_offset;  // always set
+};
+
+TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
+    const std::string zeros79(79, '0');
+    const std::string zeros80(80, '0');
+    const FixedCase cases[] = {
+        {"12.34567", 5, READ_OK, 1234567, 8},
+        {"12.345675", 5, READ_OK, 1234568, 9},
+        {"-12.345675", 5, READ_OK, -1234568, 10},
+        {"12.3456749", 5, READ_OK, 1234567, 10},
+        {"-0.000005", 5, READ_OK, -1, 9},
+        {"-0.0000049", 5, READ_OK, 0, 10},
+        {"-0", 5, READ_OK, 0, 2},
+        {"12.", 5, READ_OK, 1200000, 3},
+        {"12.x", 5, READ_OK, 1200000, 3},
+        {"7 8", 5, READ_OK, 700000, 1},
+        {"1.2.3", 5, READ_OK, 120000, 3},
+        {".", 5, READ_NO_DIGITS, 0, 1},
+        {"-", 5, READ_NO_DIGITS, 0, 1},
+        {"-.", 5, READ_NO_DIGITS, 0, 2},
+        {"+1.5", 5, READ_NO_DIGITS, 0, 0},
+        {"21474.836474", 5, READ_OK, 2147483647, 12},
+        {"21474.836475", 5, READ_OUT_OF_RANGE, 0, 12},
+        {"-21474.836484", 5, READ_OK, INT32_MIN, 13},
+        {"-21474.836485", 5, READ_OUT_OF_RANGE, 0, 13},
+        {"99999.999995", 5, READ_OUT_OF_RANGE, 0, 12},
+        {"0." + zeros79, 5, READ_OK, 0, 81},
+        {"0." + zeros80, 5, READ_OUT_OF_RANGE, 0, 82},
+        {"2.5", 0, READ_OK, 3, 3},
+        {"-2.5", 0, READ_OK, -3, 4},
+        {"2.49", 0, READ_OK, 2, 4},
+        {".5", 0, READ_OK, 1, 2},
+        {"-.5", 0, READ_OK, -1, 3},
+        {"1.23456789012", 12, READ_OK, 1234567890, 13},
+        {"1.23456789012", 9, READ_OK, 1234567890, 13},
+        {"1.5", -3, READ_OK, 2, 3},
+        {"  -3.25 ", 2, READ_OK, -325, 7},
+        {"-0.5", 0, READ_OK, -1, 4},
+        {"99999999999", 0, READ_OUT_OF_RANGE, 0, 11},
+    };
+    for (const FixedCase& c : cases) {
+        const char* end = nullptr;
+        int32_t value = 777;
+        int32_t result = read_fixed_point(c.text.c_str(), &end, c.places, &value);
+        EXPECT_EQ(result, c.result) << c.text << " at " << c.places;
+        if (c.result == READ_OK) EXPECT_EQ(value, c.value) << c.text << " at " << c.places;
+        // A number that is refused for its digits leaves the value alone.
+        if (c.result == READ_NO_DIGITS || (c.result == READ_OUT_OF_RANGE && c.text.size() > 80))
+            EXPECT_EQ(value, 777) << c.text;
+        EXPECT_EQ(end, c.text.c_str() + c.end_offset) << c.text << " at " << c.places;
+    }
+}
+
+}  // namespace
