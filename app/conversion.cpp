@@ -48,7 +48,8 @@ int32_t run_conversion() {
     int32_t record_count = 0;
     char line[LINE_CAPACITY];
     while (read_line(stream_state.input, line, LINE_CAPACITY) != -1) {
-        if (convert_line(line)) ++record_count;
+        // Counted in unsigned arithmetic: no overflow is undefined, even past 2^31 records.
+        if (convert_line(line)) record_count = static_cast<int32_t>(static_cast<uint32_t>(record_count) + 1U);
     }
     write_summary(record_count);
     return 0;

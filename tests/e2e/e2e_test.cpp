@@ -211,4 +211,35 @@ TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
     }
 }
 
+// Under the emulator a launcher of our own starts the program with a null handle.
+TEST(EndToEnd, NullHandlesRunOn) {
+    if (getenv("POINTREC_NULL_LAUNCHER") == nullptr) GTEST_SKIP() << "no launcher for null handles here";
+    {
+        RunOptions options;
+        options.input = "1 2 a\n";
+        options.null_slot = "input";
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.error, banner() + summary(0));
+    }
+    {
+        RunOptions options;
+        options.input = "1 2 a\n3 4 b\nskip\n";
+        options.null_slot = "output";
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, banner() + summary(2));
+    }
+    {
+        RunOptions options;
+        options.input = "1 2 a\n";
+        options.null_slot = "error";
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, record(100000, 200000, "a"));
+        EXPECT_EQ(result.error, "");
+    }
+}
+
 }  // namespace

@@ -14,11 +14,17 @@
 #include <sstream>
 #include <stdexcept>
 
-std::vector<std::string> program_command() {
+std::vector<std::string> program_command(const std::string& null_slot) {
     std::vector<std::string> command;
     if (const char* wrapper = getenv("POINTREC_WRAPPER")) {
         std::istringstream words(wrapper);
         for (std::string word; words >> word;) command.push_back(word);
+    }
+    if (!null_slot.empty()) {
+        const char* launcher = getenv("POINTREC_NULL_LAUNCHER");
+        if (launcher == nullptr) throw std::runtime_error("POINTREC_NULL_LAUNCHER is not set");
+        command.push_back(launcher);
+        command.push_back(null_slot);
     }
     const char* binary = getenv("POINTREC_BINARY");
     if (binary == nullptr) throw std::runtime_error("POINTREC_BINARY is not set");
@@ -55,7 +61,7 @@ void drain(int descriptor, std::string& into, bool* open) {
 }  // namespace
 
 RunResult run_program(const RunOptions& options) {
-    std::vector<std::string> command = program_command();
+    std::vector<std::string> command = program_command(options.null_slot);
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2] = {-1, -1};
     int output_pipe[2] = {-1, -1};
@@ -130,14 +136,18 @@ RunResult run_program(const RunOptions& options) {
         close(input_pipe[1]);
         input_open = false;
     }
-    while (input_open || output_open || error_open) {
+    // The loop ends when the child has ended, not at the end of the pipes:
+    // helpers an emulator starts may hold their writing ends open for long.
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
         pollfd watched[4];
         int count = 0;
         if (input_open) watched[count++] = {input_pipe[1], POLLOUT, 0};
         if (output_open) watched[count++] = {output_pipe[0], POLLIN, 0};
         if (error_open) watched[count++] = {error_pipe[0], POLLIN, 0};
         if (terminal_open) watched[count++] = {master, POLLIN, 0};
-        if (poll(watched, count, 60000) <= 0) break;
+        poll(watched, count, 20);
         for (int i = 0; i < count; ++i) {
             if (watched[i].revents == 0) continue;
             int descriptor = watched[i].fd;
@@ -157,23 +167,25 @@ RunResult run_program(const RunOptions& options) {
                 drain(descriptor, result.terminal, &terminal_open);
             }
         }
+        exited = waitpid(child, &status, WNOHANG) == child;
     }
     if (input_open) close(input_pipe[1]);
+    // Whatever the pipes and the terminal still hold once the program has ended.
+    int readable[3] = {output_open ? output_pipe[0] : -1, error_open ? error_pipe[0] : -1, terminal_open ? master : -1};
+    std::string* into[3] = {&result.output, &result.error, &result.terminal};
+    for (int i = 0; i < 3; ++i) {
+        if (readable[i] < 0) continue;
+        fcntl(readable[i], F_SETFL, O_NONBLOCK);
+        bool open = true;
+        for (;;) {
+            size_t before = into[i]->size();
+            drain(readable[i], *into[i], &open);
+            if (!open || into[i]->size() == before) break;
+        }
+    }
     if (output_by_pipe) close(output_pipe[0]);
     if (error_by_pipe) close(error_pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (master >= 0) {
-        // Whatever the terminal still holds once the program has ended.
-        fcntl(master, F_SETFL, O_NONBLOCK);
-        bool open = true;
-        while (open) {
-            size_t before = result.terminal.size();
-            drain(master, result.terminal, &open);
-            if (result.terminal.size() == before) break;
-        }
-        close(master);
-    }
+    if (master >= 0) close(master);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

@@ -14,6 +14,7 @@ struct RunOptions {
     bool close_error = false;
     std::string error_path;
     bool terminal = false;  // a controlling pseudo-terminal, read into RunResult::terminal
+    std::string null_slot;  // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
 };
 
 struct RunResult {
@@ -25,7 +26,8 @@ struct RunResult {
 };
 
 // The command that runs the program: POINTREC_WRAPPER (if set, split on
-// blanks) followed by POINTREC_BINARY.
-std::vector<std::string> program_command();
+// blanks), then POINTREC_NULL_LAUNCHER and the slot when null_slot is set,
+// then POINTREC_BINARY.
+std::vector<std::string> program_command(const std::string& null_slot = "");
 
 RunResult run_program(const RunOptions& options);
