@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,37 @@ struct PosixStream {
 
 PosixStream standard_streams[3] = {{0, 0, false}, {1, 0, false}, {2, 0, false}};
 uint32_t last_error_code = 0;
+
+// Read-ahead for standard input when it is a regular file: one system call
+// per block instead of per byte. Bytes not yet handed out are given back to
+// the file (its offset moved back) before the process ends, so whoever reads
+// the file next starts right behind the last byte the program consumed.
+// Pipes, terminals, sockets and devices cannot take bytes back and are read
+// as asked.
+struct ReadAhead {
+    enum class State { unknown, regular_file, other } state;
+    uint32_t next;
+    uint32_t end;
+    char bytes[65536];
+};
+
+ReadAhead read_ahead = {ReadAhead::State::unknown, 0, 0, {}};
+
+bool uses_read_ahead(const PosixStream& stream) {
+    if (stream.descriptor != 0) return false;
+    if (read_ahead.state == ReadAhead::State::unknown) {
+        struct stat info;
+        bool regular = fstat(stream.descriptor, &info) == 0 && S_ISREG(info.st_mode);
+        read_ahead.state = regular ? ReadAhead::State::regular_file : ReadAhead::State::other;
+    }
+    return read_ahead.state == ReadAhead::State::regular_file;
+}
+
+void give_back_unread_input() {
+    uint32_t unread = read_ahead.end - read_ahead.next;
+    if (unread > 0) lseek(0, -static_cast<off_t>(unread), SEEK_CUR);
+    read_ahead.next = read_ahead.end = 0;
+}
 
 PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(handle); }
 
@@ -88,6 +120,25 @@ bool set_console_mode(Handle handle, uint32_t mode) {
     return tcsetattr(stream->descriptor, TCSANOW, &settings) == 0 || fail_with_errno();
 }
 
+namespace {
+
+bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read) {
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, count);
+        if (got >= 0) {
+            *bytes_read = static_cast<uint32_t>(got);
+            return true;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            wait_until_ready(descriptor, POLLIN);
+        } else if (errno != EINTR) {
+            return fail_with_errno();
+        }
+    }
+}
+
+}  // namespace
+
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
     *bytes_read = 0;
     PosixStream* stream = stream_of(handle);
@@ -95,18 +146,20 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
         last_error_code = EBADF;
         return false;
     }
-    for (;;) {
-        ssize_t got = read(stream->descriptor, buffer, count);
-        if (got >= 0) {
-            *bytes_read = static_cast<uint32_t>(got);
-            return true;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_until_ready(stream->descriptor, POLLIN);
-        } else if (errno != EINTR) {
-            return fail_with_errno();
-        }
+    if (!uses_read_ahead(*stream) || count == 0) return read_directly(stream->descriptor, buffer, count, bytes_read);
+    if (read_ahead.next == read_ahead.end) {
+        uint32_t filled = 0;
+        if (!read_directly(stream->descriptor, read_ahead.bytes, sizeof read_ahead.bytes, &filled)) return false;
+        read_ahead.next = 0;
+        read_ahead.end = filled;
     }
+    uint32_t available = read_ahead.end - read_ahead.next;
+    uint32_t moved = count < available ? count : available;
+    char* out = static_cast<char*>(buffer);
+    for (uint32_t i = 0; i < moved; ++i) out[i] = read_ahead.bytes[read_ahead.next + i];
+    read_ahead.next += moved;
+    *bytes_read = moved;
+    return true;
 }
 
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
@@ -201,7 +254,10 @@ int32_t message_box(Window, const char* text, const char* caption, uint32_t) {
     return 1;
 }
 
-void exit_process(uint32_t status) { _exit(static_cast<int>(status)); }
+void exit_process(uint32_t status) {
+    give_back_unread_input();
+    _exit(static_cast<int>(status));
+}
 
 }  // namespace platform
 

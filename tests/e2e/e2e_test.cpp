@@ -142,6 +142,78 @@ TEST(EndToEnd, FullDiskEndsTheRunAndLeavesTheRestOfTheInput) {
     EXPECT_EQ(file.offset(), static_cast<off_t>(first_line.size()));
 }
 
+// A file on standard input is read in blocks; whatever was read ahead is
+// given back before the process ends, on every path.
+TEST(EndToEnd, InputFileOffsetEndsBehindTheLastLineConsumed) {
+    std::string input;
+    std::vector<size_t> line_ends;
+    std::vector<size_t> record_ends;
+    size_t output_size = 0;
+    for (int i = 0; i < 16000; ++i) {
+        std::string label = "p" + std::to_string(i);
+        input += std::to_string(i) + " " + std::to_string(i % 97) + " " + label + "\n";
+        line_ends.push_back(input.size());
+        output_size += label.size() + 14;
+        record_ends.push_back(output_size);
+    }
+    ASSERT_GT(input.size(), 3U * 65536);
+    const std::string output_path = "/tmp/pointrec-e2e-output";
+    {
+        InputFile file(input);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        options.output_path = output_path;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(file.offset(), static_cast<off_t>(input.size()));
+    }
+    // The write of record k fails once the file would pass the limit.
+    for (size_t limit : {size_t{1000}, size_t{100000}, size_t{140000}, size_t{250000}}) {
+        size_t failing = 0;
+        while (record_ends[failing] <= limit) ++failing;
+        InputFile file(input);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        options.output_path = output_path;
+        options.output_size_limit = static_cast<long>(limit);
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 1) << limit;
+        EXPECT_EQ(file.offset(), static_cast<off_t>(line_ends[failing])) << limit;
+    }
+    // A file already part read is taken up where its offset stands.
+    {
+        InputFile file(input);
+        lseek(file.descriptor, static_cast<off_t>(line_ends[4999]), SEEK_SET);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        options.output_path = "/dev/full";
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(file.offset(), static_cast<off_t>(line_ends[5000]));
+    }
+    unlink(output_path.c_str());
+}
+
+TEST(EndToEnd, FileAndPipeInputGiveTheSameBytes) {
+    std::string input;
+    for (int i = 0; i < 30000; ++i) {
+        input += (i % 5 == 0 ? "junk " : "") + std::to_string(i) + ".125 -" + std::to_string(i % 1000) +
+                 (i % 3 == 0 ? " \"quoted label\"\r\n" : ",bare\n");
+    }
+    InputFile file(input);
+    RunOptions from_file;
+    from_file.input_descriptor = file.descriptor;
+    RunOptions from_pipe;
+    from_pipe.input = input;
+    RunResult file_result = run_program(from_file);
+    RunResult pipe_result = run_program(from_pipe);
+    EXPECT_EQ(file_result.status, 0);
+    EXPECT_EQ(pipe_result.status, 0);
+    EXPECT_GT(file_result.output.size(), 100000U);
+    EXPECT_EQ(file_result.output, pipe_result.output);
+    EXPECT_EQ(file_result.error, pipe_result.error);
+}
+
 TEST(EndToEnd, ClosedOutputPipeIsAReportNotADeath) {
     RunOptions options;
     options.input = "1 2 a\n";

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -114,6 +115,13 @@ RunResult run_program(const RunOptions& options) {
         } else {
             int file = open(options.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             put_on(file, 2);
+        }
+        if (options.output_size_limit >= 0) {
+            // Past the limit a write fails with EFBIG instead of raising a signal.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {static_cast<rlim_t>(options.output_size_limit),
+                            static_cast<rlim_t>(options.output_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
         for (std::string& word : command) argv.push_back(word.data());

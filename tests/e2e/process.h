@@ -13,8 +13,9 @@ struct RunOptions {
     bool output_reader_gone = false;  // a pipe whose reading end is already closed
     bool close_error = false;
     std::string error_path;
-    bool terminal = false;  // a controlling pseudo-terminal, read into RunResult::terminal
-    std::string null_slot;  // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
+    bool terminal = false;        // a controlling pseudo-terminal, read into RunResult::terminal
+    long output_size_limit = -1;  // largest file the program may write (RLIMIT_FSIZE), -1 for none
+    std::string null_slot;        // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
 };
 
 struct RunResult {
