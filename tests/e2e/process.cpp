@@ -140,6 +140,8 @@ RunResult run_program(const RunOptions& options) {
     bool output_open = output_by_pipe;
     bool error_open = error_by_pipe;
     bool terminal_open = master >= 0;
+    // Never block on the child's input while it may be blocked on its output.
+    if (input_open) fcntl(input_pipe[1], F_SETFL, O_NONBLOCK);
     if (input_open && options.input.empty()) {
         close(input_pipe[1]);
         input_open = false;
@@ -163,7 +165,8 @@ RunResult run_program(const RunOptions& options) {
                 ssize_t put = write(descriptor, options.input.data() + written,
                                     std::min<size_t>(65536, options.input.size() - written));
                 if (put > 0) written += static_cast<size_t>(put);
-                if (put < 0 || written == options.input.size()) {
+                bool full = put < 0 && (errno == EAGAIN || errno == EINTR);
+                if ((put < 0 && !full) || written == options.input.size()) {
                     close(input_pipe[1]);
                     input_open = false;
                 }
