@@ -139,9 +139,24 @@ bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes
 
 }  // namespace
 
-bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
+namespace {
+
+uint32_t serve_from_read_ahead(void* buffer, uint32_t count) {
+    uint32_t available = read_ahead.end - read_ahead.next;
+    uint32_t moved = count < available ? count : available;
+    char* out = static_cast<char*>(buffer);
+    for (uint32_t i = 0; i < moved; ++i) out[i] = read_ahead.bytes[read_ahead.next + i];
+    read_ahead.next += moved;
+    return moved;
+}
+
+}  // namespace
+
+// Everything but the common case, out of line so that the common case
+// costs no more than a few instructions per byte.
+static __attribute__((noinline)) bool read_file_slowly(PosixStream* stream, void* buffer, uint32_t count,
+                                                       uint32_t* bytes_read) {
     *bytes_read = 0;
-    PosixStream* stream = stream_of(handle);
     if (stream == nullptr) {
         last_error_code = EBADF;
         return false;
@@ -153,13 +168,18 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
         read_ahead.next = 0;
         read_ahead.end = filled;
     }
-    uint32_t available = read_ahead.end - read_ahead.next;
-    uint32_t moved = count < available ? count : available;
-    char* out = static_cast<char*>(buffer);
-    for (uint32_t i = 0; i < moved; ++i) out[i] = read_ahead.bytes[read_ahead.next + i];
-    read_ahead.next += moved;
-    *bytes_read = moved;
+    *bytes_read = serve_from_read_ahead(buffer, count);
     return true;
+}
+
+bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
+    PosixStream* stream = stream_of(handle);
+    // The common case: bytes already read ahead from the input file.
+    if (stream == &standard_streams[0] && read_ahead.next < read_ahead.end) {
+        *bytes_read = serve_from_read_ahead(buffer, count);
+        return true;
+    }
+    return read_file_slowly(stream, buffer, count, bytes_read);
 }
 
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
