@@ -3,7 +3,7 @@
 // count equal to the text's length.
 //
 // Input: byte 0 chooses the mode and byte 1 the capacity; then argument
-// specifications up to a 0xFF byte, then the format. In number mode a
+// descriptions up to a 0xFF byte, then the format. In number mode a
 // format's "s" letters become "i" and words take any 32-bit value; in text
 // mode every word is a character code or the address of a text.
 #include <cstddef>
