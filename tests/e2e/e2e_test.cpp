@@ -9,42 +9,13 @@
 #include <cstdio>
 #include <string>
 
+#include "expected.h"
 #include "format/format.h"
 #include "literals/descramble.h"
 #include "literals/fixed_texts.h"
 #include "process.h"
 
 namespace {
-
-std::string plain(char* fixed_text) { return descramble_literal(fixed_text).text(); }
-
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string banner() { return crlf(plain(BANNER_TEXT_1) + plain(BANNER_TEXT_2)); }
-
-std::string summary(int32_t count) {
-    char message[256];
-    format_text(message, sizeof message, SUMMARY_FORMAT, count);
-    return crlf(message);
-}
-
-std::string record(int32_t first, int32_t second, const std::string& label) {
-    std::string out(1, '\x02');
-    auto put32 = [&out](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift);
-    };
-    put32(static_cast<uint32_t>(label.size()) + 14);
-    put32(static_cast<uint32_t>(first));
-    put32(static_cast<uint32_t>(second));
-    return out + label + '\0';
-}
 
 bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
 
@@ -248,69 +219,56 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
     EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
 }
 
+// A missing standard stream: the run goes on, each transfer on it warns.
+struct MissingStreamCase {
+    std::string slot;  // "input", "output" or "error"
+    std::string input;
+    std::string output;                 // checked unless output is the missing stream
+    int32_t summary_count;              // checked unless error is the missing stream
+    std::vector<std::string> warnings;  // texts the warnings show
+};
+
+std::vector<MissingStreamCase> missing_stream_cases() {
+    return {
+        {"input", "1 2 a\n", "", 0, {plain(READ_NULL_CAPTION)}},
+        {"output", "1 2 Gate7\n3 4 b\nskip\n", "", 2, {plain(WRITE_NULL_CAPTION), "Gate7"}},
+        {"error", "1 2 a\n", record(100000, 200000, "a"), 0, {plain(BANNER_TEXT_1).substr(0, 20)}},
+    };
+}
+
+void check_missing_stream_run(const MissingStreamCase& c, const RunResult& result) {
+    EXPECT_EQ(result.status, 0) << c.slot;
+    if (c.slot != "output") EXPECT_EQ(result.output, c.output) << c.slot;
+    if (c.slot != "error") EXPECT_EQ(result.error, banner() + summary(c.summary_count)) << c.slot;
+}
+
 // Closed descriptors are missing streams; their warnings reach the terminal.
 TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
     if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
-    {
+    for (const MissingStreamCase& c : missing_stream_cases()) {
         RunOptions options;
-        options.close_input = true;
+        options.input = c.input;
+        options.close_input = c.slot == "input";
+        options.close_output = c.slot == "output";
+        options.close_error = c.slot == "error";
         options.terminal = true;
         RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.error, banner() + summary(0));
-        EXPECT_NE(result.terminal.find(plain(READ_NULL_CAPTION)), std::string::npos) << result.terminal;
-    }
-    {
-        RunOptions options;
-        options.input = "1 2 Gate7\n";
-        options.close_output = true;
-        options.terminal = true;
-        RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.error, banner() + summary(1));
-        EXPECT_NE(result.terminal.find(plain(WRITE_NULL_CAPTION)), std::string::npos) << result.terminal;
-        EXPECT_NE(result.terminal.find("Gate7"), std::string::npos) << result.terminal;
-    }
-    {
-        RunOptions options;
-        options.input = "1 2 a\n";
-        options.close_error = true;
-        options.terminal = true;
-        RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, record(100000, 200000, "a"));
-        EXPECT_NE(result.terminal.find(plain(BANNER_TEXT_1).substr(0, 20)), std::string::npos) << result.terminal;
+        check_missing_stream_run(c, result);
+        for (const std::string& warning : c.warnings) {
+            EXPECT_NE(result.terminal.find(warning), std::string::npos) << c.slot << ": " << result.terminal;
+        }
     }
 }
 
-// Under the emulator a launcher of our own starts the program with a null handle.
+// Under the emulator a launcher of our own starts the program with a null
+// handle; its warning boxes may fail without a display, which is allowed.
 TEST(EndToEnd, NullHandlesRunOn) {
     if (getenv("POINTREC_NULL_LAUNCHER") == nullptr) GTEST_SKIP() << "no launcher for null handles here";
-    {
+    for (const MissingStreamCase& c : missing_stream_cases()) {
         RunOptions options;
-        options.input = "1 2 a\n";
-        options.null_slot = "input";
-        RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.error, banner() + summary(0));
-    }
-    {
-        RunOptions options;
-        options.input = "1 2 a\n3 4 b\nskip\n";
-        options.null_slot = "output";
-        RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.error, banner() + summary(2));
-    }
-    {
-        RunOptions options;
-        options.input = "1 2 a\n";
-        options.null_slot = "error";
-        RunResult result = run_program(options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, record(100000, 200000, "a"));
-        EXPECT_EQ(result.error, "");
+        options.input = c.input;
+        options.null_slot = c.slot;
+        check_missing_stream_run(c, run_program(options));
     }
 }
 

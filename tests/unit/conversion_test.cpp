@@ -12,28 +12,6 @@
 
 namespace {
 
-std::string plain(char* fixed_text) { return descramble_literal(fixed_text).text(); }
-
-std::string banner() { return crlf(plain(BANNER_TEXT_1) + plain(BANNER_TEXT_2)); }
-
-// The summary for a count, built from the fixed text's own directives.
-std::string summary(int32_t count) {
-    char message[256];
-    format_text(message, sizeof message, SUMMARY_FORMAT, count);
-    return crlf(message);
-}
-
-std::string record(int32_t first, int32_t second, const std::string& label) {
-    std::string out(1, '\x02');
-    auto put32 = [&out](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift);
-    };
-    put32(static_cast<uint32_t>(label.size()) + 14);
-    put32(static_cast<uint32_t>(first));
-    put32(static_cast<uint32_t>(second));
-    return out + label + '\0';
-}
-
 struct LineCase {
     std::string line;
     std::string record;  // empty when the line is skipped

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "expected.h"
 #include "platform/fake.h"
 #include "platform/platform.h"
 #include "streams/reports.h"
@@ -30,20 +31,4 @@ inline uint32_t run_program(const fake::Script& script) {
     }
     ADD_FAILURE() << "program_entry returned";
     return 99;
-}
-
-// Text as written with every LF as CR LF.
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-inline std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int value : values) out += static_cast<char>(value);
-    return out;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "format/format.h"
 #include "format/render.h"
 #include "literals/descramble.h"
@@ -14,8 +15,6 @@ namespace {
 
 FormatWord text_word(const char* text) { return reinterpret_cast<uintptr_t>(text); }
 constexpr FormatWord ALL_ONES = 4294967295U;
-
-std::string plain(char* fixed_text) { return descramble_literal(fixed_text).text(); }
 
 // The bad-width message for a value, built from the fixed text's own "%i".
 std::string bad_width_message(const std::string& value) {
