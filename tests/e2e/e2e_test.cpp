@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -217,6 +218,39 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
     EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
     EXPECT_NE(result.error.find(plain(STDIN_DISPLAY_NAME)), std::string::npos) << result.error;
     EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
+}
+
+// On a terminal, processed input stands for the signal keys: they end up on,
+// and every other setting of the terminal is left as it was.
+TEST(EndToEnd, TerminalInputGetsItsSignalKeysAndNothingElseChanges) {
+    if (running_under_emulator()) GTEST_SKIP() << "console modes are the emulator's own";
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
+    before.c_lflag |= ICANON;
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+    // One line, then the end-of-file key at the start of the next.
+    const char typed[] = "1 2 typed\n\x04";
+    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    RunOptions options;
+    options.input_descriptor = terminal;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, record(100000, 200000, "typed"));
+    termios after;
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    EXPECT_NE(after.c_lflag & ISIG, 0U);
+    EXPECT_EQ(after.c_lflag & ~static_cast<tcflag_t>(ISIG), before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    close(terminal);
+    close(master);
 }
 
 // A missing standard stream: the run goes on, each transfer on it warns.
