@@ -143,8 +143,9 @@ NumberText shape_number(const ConversionSpec& spec, const char* rendered) {
         number.digits = number.sign != '\0' ? rendered + 1 : rendered;
     }
     int64_t rendered_length = txt_length(number.digits);
-    int32_t places = spec.precision > 0 ? spec.precision : 0;
-    number.places = places;
+    // 64-bit arithmetic: a precision may be as large as the 32-bit range.
+    int64_t places = spec.precision > 0 ? spec.precision : 0;
+    number.places = spec.precision > 0 ? spec.precision : 0;
     number.leading_zeros = places > 0 && rendered_length <= places ? places + 1 - rendered_length : 0;
     number.digit_length = number.leading_zeros + rendered_length;
     number.integer_length = number.digit_length - places;

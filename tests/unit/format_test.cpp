@@ -213,6 +213,7 @@ TEST(FormatList, StaysInsideItsCapacity) {
         {"%.2000000000i", {42}, 16, "0." + std::string(13, '0')},
         {"[%*I]", {1024, 7}, 1024, "[7" + std::string(1021, ' ')},
         {"%;2000000000.1999999999i", {42}, 32, "0." + std::string(29, '0')},
+        {"[%;2147483647.i4i]", {42, 7}, 32, "[0." + std::string(28, '0')},  // the largest precision
         {std::string(100, 'a'), {}, 10, std::string(9, 'a')},
         {std::string(100, 'a') + "  %w", {}, 10, std::string(9, 'a')},
         {"abc  %wdef", {}, 5, "abcd"},
