@@ -19,14 +19,15 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// Checks the five writes of one record and returns the label's length.
-void check_record(const std::vector<fake::Call>& writes, size_t first) {
-    require(writes.size() == first + 5);
-    const std::string& type = writes[first].bytes;
-    const std::string& length = writes[first + 1].bytes;
-    const std::string& label = writes[first + 4].bytes;
+// Checks the five writes of one record, from calls[first] on.
+void check_record(const std::vector<fake::Call>& calls, size_t first) {
+    require(calls.size() == first + 5);
+    for (size_t i = first; i < calls.size(); ++i) require(calls[i].kind == fake::CallKind::write);
+    const std::string& type = calls[first].bytes;
+    const std::string& length = calls[first + 1].bytes;
+    const std::string& label = calls[first + 4].bytes;
     require(type.size() == 1 && type[0] == RECORD_TYPE_POINT);
-    require(length.size() == 4 && writes[first + 2].bytes.size() == 4 && writes[first + 3].bytes.size() == 4);
+    require(length.size() == 4 && calls[first + 2].bytes.size() == 4 && calls[first + 3].bytes.size() == 4);
     uint32_t total = 0;
     for (int i = 3; i >= 0; --i) total = (total << 8) | static_cast<unsigned char>(length[i]);
     require(!label.empty() && label.back() == '\0');
@@ -50,13 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length < 0) break;
         require(length < LINE_CAPACITY && line[length] == '\0');
         for (int32_t i = 0; i < length; ++i) require(line[i] != '\r' && line[i] != '\n');
-        size_t before = fake::calls_of(fake::CallKind::write).size();
+        size_t before = fake::calls().size();
         bool converted = convert_line(line);
-        auto writes = fake::calls_of(fake::CallKind::write);
         if (converted) {
-            check_record(writes, before);
+            check_record(fake::calls(), before);
         } else {
-            require(writes.size() == before);
+            require(fake::calls().size() == before);
         }
     }
     return 0;
