@@ -5,7 +5,6 @@
 #include "literals/fixed_texts.h"
 #include "streams/reports.h"
 #include "streams/streams.h"
-#include "text/primitives.h"
 #include "text/scan.h"
 
 namespace {
@@ -30,6 +29,7 @@ bool convert_line(const char* line) {
     if (position == nullptr) return false;
     char label[LINE_CAPACITY];
     if (get_token(position, 1, label) != 0) return false;
+    // Measured directly: text from input is never a fixed text to look up.
     int32_t label_length = 0;
     while (label[label_length] != '\0') ++label_length;
     write_point_record(stream_state.output, make_point_record(first_value, second_value, label, label_length));
