@@ -144,8 +144,8 @@ NumberText shape_number(const ConversionSpec& spec, const char* rendered) {
     }
     int64_t rendered_length = txt_length(number.digits);
     // 64-bit arithmetic: a precision may be as large as the 32-bit range.
-    int64_t places = spec.precision > 0 ? spec.precision : 0;
     number.places = spec.precision > 0 ? spec.precision : 0;
+    int64_t places = number.places;
     number.leading_zeros = places > 0 && rendered_length <= places ? places + 1 - rendered_length : 0;
     number.digit_length = number.leading_zeros + rendered_length;
     number.integer_length = number.digit_length - places;

@@ -137,10 +137,6 @@ bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes
     }
 }
 
-}  // namespace
-
-namespace {
-
 uint32_t serve_from_read_ahead(void* buffer, uint32_t count) {
     uint32_t available = read_ahead.end - read_ahead.next;
     uint32_t moved = count < available ? count : available;
@@ -150,12 +146,10 @@ uint32_t serve_from_read_ahead(void* buffer, uint32_t count) {
     return moved;
 }
 
-}  // namespace
-
 // Everything but the common case, out of line so that the common case
 // costs no more than a few instructions per byte.
-static __attribute__((noinline)) bool read_file_slowly(PosixStream* stream, void* buffer, uint32_t count,
-                                                       uint32_t* bytes_read) {
+__attribute__((noinline)) bool read_file_slowly(PosixStream* stream, void* buffer, uint32_t count,
+                                                uint32_t* bytes_read) {
     *bytes_read = 0;
     if (stream == nullptr) {
         last_error_code = EBADF;
@@ -171,6 +165,8 @@ static __attribute__((noinline)) bool read_file_slowly(PosixStream* stream, void
     *bytes_read = serve_from_read_ahead(buffer, count);
     return true;
 }
+
+}  // namespace
 
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
     PosixStream* stream = stream_of(handle);
