@@ -3,6 +3,7 @@
 
 #include "literals/descramble.h"
 #include "literals/fixed_texts.h"
+#include "platform/compiler.h"
 #include "streams/reports.h"
 #include "streams/stream_names.h"
 #include "text/primitives.h"
@@ -69,7 +70,7 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
 }
 
 // Kept out of line: its return address tells the failing call site.
-__attribute__((noinline)) int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
+POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
     if (handle == nullptr) {
         show_missing_stream_write(bytes, count);
         return 0;
@@ -77,7 +78,7 @@ __attribute__((noinline)) int32_t write_bytes(Handle handle, const void* bytes, 
     uint32_t written = 0;
     platform::write_file(handle, bytes, static_cast<uint32_t>(count), &written);
     if (written != static_cast<uint32_t>(count)) {
-        report_write_failure(__builtin_return_address(0), handle, bytes, count, written);
+        report_write_failure(POINTREC_RETURN_ADDRESS(), handle, bytes, count, written);
     }
     return static_cast<int32_t>(written);
 }

@@ -2,6 +2,7 @@
 #include "text/primitives.h"
 
 #include "literals/descramble.h"
+#include "platform/compiler.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ const char* readable(const char* text) { return descramble_literal(TextArg(text)
 void copy_word(const unsigned char* source, unsigned char* destination) {
     // A four-byte copy through a value: no access through a reinterpreted pointer.
     uint32_t word;
-    __builtin_memcpy(&word, source, 4);
-    __builtin_memcpy(destination, &word, 4);
+    POINTREC_COPY_BYTES(&word, source, 4);
+    POINTREC_COPY_BYTES(destination, &word, 4);
 }
 
 }  // namespace

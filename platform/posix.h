@@ -1,0 +1,31 @@
+// What the files of the POSIX stand-in share: descriptors 0, 1 and 2 play
+// the standard handles.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+struct PosixStream {
+    int descriptor;
+    // Console mode bits other than processed input have no terminal
+    // counterpart; they are only remembered here.
+    uint32_t remembered_mode;
+    bool mode_known;
+};
+
+extern PosixStream standard_streams[3];
+
+inline PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(handle); }
+
+// Stores errno as the last error and returns false.
+bool fail_with_errno();
+void set_last_error(uint32_t code);
+
+// Puts a terminal's settings back as they were before the run changed them.
+// Safe to call from a signal handler and more than once.
+void restore_terminal();
+
+}  // namespace platform::posix

@@ -1,0 +1,52 @@
+// POSIX stand-in for the console input mode: a terminal's signal keys play
+// the processed-input mode.
+#include <termios.h>
+
+#include "platform/posix.h"
+
+namespace platform {
+
+using posix::fail_with_errno;
+using posix::PosixStream;
+using posix::stream_of;
+
+bool get_console_mode(Handle handle, uint32_t* mode) {
+    PosixStream* stream = stream_of(handle);
+    termios settings;
+    if (stream == nullptr || tcgetattr(stream->descriptor, &settings) != 0) {
+        return fail_with_errno();
+    }
+    if (!stream->mode_known) {
+        uint32_t initial = MODE_MOUSE_INPUT;
+        if ((settings.c_lflag & ICANON) != 0) initial |= MODE_LINE_INPUT;
+        if ((settings.c_lflag & ECHO) != 0) initial |= MODE_ECHO_INPUT;
+        stream->remembered_mode = initial;
+        stream->mode_known = true;
+    }
+    uint32_t processed = (settings.c_lflag & ISIG) != 0 ? MODE_PROCESSED_INPUT : 0;
+    *mode = (stream->remembered_mode & ~MODE_PROCESSED_INPUT) | processed;
+    return true;
+}
+
+bool set_console_mode(Handle handle, uint32_t mode) {
+    PosixStream* stream = stream_of(handle);
+    termios settings;
+    if (stream == nullptr || tcgetattr(stream->descriptor, &settings) != 0) {
+        return fail_with_errno();
+    }
+    stream->remembered_mode = mode;
+    stream->mode_known = true;
+    bool want_signals = (mode & MODE_PROCESSED_INPUT) != 0;
+    bool has_signals = (settings.c_lflag & ISIG) != 0;
+    if (want_signals == has_signals) return true;
+    if (want_signals) {
+        settings.c_lflag |= ISIG;
+    } else {
+        settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
+    return tcsetattr(stream->descriptor, TCSANOW, &settings) == 0 || fail_with_errno();
+}
+
+void posix::restore_terminal() {}
+
+}  // namespace platform
