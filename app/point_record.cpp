@@ -2,6 +2,7 @@
 // whatever the host's byte order.
 #include "app/point_record.h"
 
+#include "streams/output_batch.h"
 #include "streams/streams.h"
 
 namespace {
@@ -27,6 +28,8 @@ void write_point_record(platform::Handle handle, const PointRecord& record) {
     LittleEndian32 total_length = little_endian(record.total_length);
     LittleEndian32 first_value = little_endian(static_cast<uint32_t>(record.first_value));
     LittleEndian32 second_value = little_endian(static_cast<uint32_t>(record.second_value));
+    // A record is staged whole or not at all, so a stop never splits one.
+    reserve_output(handle, record.total_length, 5);
     write_bytes(handle, &record.type, 1);
     write_bytes(handle, total_length.bytes, 4);
     write_bytes(handle, first_value.bytes, 4);

@@ -8,7 +8,26 @@ Script current_script;
 std::vector<Call> recorded;
 size_t input_offset = 0;
 int64_t writes_seen = 0;
+int64_t reads_seen = 0;
+size_t pipe_arrived = 0;
+int64_t written_without_waiting = 0;
+int64_t output_taken = 0;
+bool stop_flag = false;
 uint32_t last_error_code = 0;
+
+int kind_index(platform::Handle handle) {
+    for (int i = 0; i < 3; ++i) {
+        if (handle == current_script.handles[i] && handle != nullptr) return i;
+    }
+    return -1;
+}
+
+// Bytes of the input that a read or peek may see now.
+size_t visible_input() {
+    size_t limit = current_script.input.size();
+    if (current_script.pipe_chunk != 0 && pipe_arrived < limit) limit = pipe_arrived;
+    return limit;
+}
 
 }  // namespace
 
@@ -17,8 +36,15 @@ void reset(const Script& script) {
     recorded.clear();
     input_offset = 0;
     writes_seen = 0;
+    reads_seen = 0;
+    pipe_arrived = script.pipe_chunk;
+    written_without_waiting = 0;
+    output_taken = 0;
+    stop_flag = false;
     last_error_code = 0;
 }
+
+std::string input_left() { return current_script.input.substr(input_offset); }
 
 Script& script() { return current_script; }
 const std::vector<Call>& calls() { return recorded; }
@@ -74,7 +100,15 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
         fake::last_error_code = 6;  // not a readable handle
         return false;
     }
-    size_t limit = script.input.size();
+    int64_t index = fake::reads_seen++;
+    if (index == script.stop_at_read) {
+        fake::stop_flag = true;
+        fake::last_error_code = 995;  // the wait was cut short
+        return false;
+    }
+    // A read that finds the pipe empty waits for the next chunk.
+    if (script.pipe_chunk != 0 && fake::input_offset >= fake::pipe_arrived) fake::pipe_arrived += script.pipe_chunk;
+    size_t limit = fake::visible_input();
     if (script.read_failure_after >= 0) {
         size_t failure_at = static_cast<size_t>(script.read_failure_after);
         if (fake::input_offset >= failure_at) {
@@ -89,7 +123,61 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
     fake::input_offset += moved;
     *bytes_read = static_cast<uint32_t>(moved);
+    if (index == script.stop_after_read) fake::stop_flag = true;
     return true;
+}
+
+HandleKind handle_kind(Handle handle) {
+    fake::recorded.push_back(Call{CallKind::handle_kind, handle});
+    int index = fake::kind_index(handle);
+    return index < 0 ? HandleKind::other : fake::current_script.kinds[index];
+}
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+    fake::recorded.push_back(Call{CallKind::peek, handle, count});
+    *bytes_peeked = 0;
+    const fake::Script& script = fake::current_script;
+    if (handle != fake::INPUT_HANDLE || script.peek_refused) {
+        fake::last_error_code = 50;  // not supported
+        return false;
+    }
+    size_t limit = fake::visible_input();
+    if (script.read_failure_after >= 0 && static_cast<size_t>(script.read_failure_after) < limit) {
+        limit = static_cast<size_t>(script.read_failure_after);
+    }
+    size_t available = limit > fake::input_offset ? limit - fake::input_offset : 0;
+    size_t moved = count < available ? count : available;
+    char* out = static_cast<char*>(buffer);
+    for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
+    *bytes_peeked = static_cast<uint32_t>(moved);
+    return true;
+}
+
+bool seek_file(Handle handle, int64_t offset) {
+    fake::recorded.push_back(Call{CallKind::seek, handle, static_cast<uint32_t>(-offset)});
+    if (handle != fake::INPUT_HANDLE) return false;
+    int64_t position = static_cast<int64_t>(fake::input_offset) + offset;
+    if (position < 0) return false;
+    fake::input_offset = static_cast<size_t>(position);
+    return true;
+}
+
+bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
+    const fake::Script& script = fake::current_script;
+    uint32_t room = count;
+    if (script.output_room_without_waiting >= 0) {
+        int64_t left = script.output_room_without_waiting - fake::written_without_waiting;
+        if (left < static_cast<int64_t>(room)) room = left > 0 ? static_cast<uint32_t>(left) : 0;
+    }
+    fake::written_without_waiting += room;
+    return write_file(handle, bytes, room, bytes_written) && room == count;
+}
+
+bool stop_requested() { return fake::stop_flag; }
+
+void exit_on_stop_request() {
+    fake::recorded.push_back(Call{CallKind::stop_exit, nullptr, fake::STOP_STATUS});
+    throw fake::ProcessExit{fake::STOP_STATUS};
 }
 
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
@@ -99,6 +187,11 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     bool short_write = script.short_write_at >= 0 && index >= script.short_write_at &&
                        (script.short_write_handle == nullptr || script.short_write_handle == handle);
     if (short_write && script.short_write_count < count) moved = script.short_write_count;
+    if (handle == fake::OUTPUT_HANDLE && script.output_capacity >= 0) {
+        int64_t left = script.output_capacity - fake::output_taken;
+        if (left < static_cast<int64_t>(moved)) moved = left > 0 ? static_cast<uint32_t>(left) : 0;
+        fake::output_taken += moved;
+    }
     const char* data = static_cast<const char*>(bytes);
     fake::recorded.push_back(Call{CallKind::write, handle, count, std::string(data, moved)});
     *bytes_written = moved;

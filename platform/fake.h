@@ -15,7 +15,22 @@ inline platform::Handle const INPUT_HANDLE = reinterpret_cast<platform::Handle>(
 inline platform::Handle const OUTPUT_HANDLE = reinterpret_cast<platform::Handle>(0x2200);
 inline platform::Handle const ERROR_HANDLE = reinterpret_cast<platform::Handle>(0x3300);
 
-enum class CallKind { get_std_handle, get_console_mode, set_console_mode, read, write, message_box, exit };
+enum class CallKind {
+    get_std_handle,
+    get_console_mode,
+    set_console_mode,
+    read,
+    write,
+    message_box,
+    exit,
+    handle_kind,
+    peek,
+    seek,
+    stop_exit,
+};
+
+// The status a test sees when the process ended by its stop request.
+inline constexpr uint32_t STOP_STATUS = 0x57095709;
 
 struct Call {
     CallKind kind;
@@ -41,10 +56,27 @@ struct Script {
     int64_t short_write_at = -1;
     platform::Handle short_write_handle = nullptr;
     uint32_t short_write_count = 0;
+    // The output handle takes this many bytes in all, then every write on
+    // it falls short (a size-limited file); -1 for no limit.
+    int64_t output_capacity = -1;
     // After read_failure_after bytes of input a read fails with read_error_code.
     int64_t read_failure_after = -1;
     uint32_t read_error_code = 0;
     bool read_error_is_end = false;
+    // What the three handles are. By default the input is read byte by byte
+    // and every write stays its own, so each transfer shows as one call.
+    platform::HandleKind kinds[3] = {platform::HandleKind::other, platform::HandleKind::packet,
+                                     platform::HandleKind::packet};
+    // A pipe input: bytes arrive pipe_chunk at a time (all at once when 0),
+    // the next chunk when a read finds nothing left to take.
+    uint32_t pipe_chunk = 0;
+    bool peek_refused = false;
+    // The output takes at most this many bytes in all without waiting; -1 for no limit.
+    int64_t output_room_without_waiting = -1;
+    // The stop request arrives after read number stop_after_read (counted
+    // from 0), or interrupts read number stop_at_read, which then moves nothing.
+    int64_t stop_after_read = -1;
+    int64_t stop_at_read = -1;
 };
 
 // Clears the recorded calls and installs a new script.
@@ -54,5 +86,7 @@ const std::vector<Call>& calls();
 std::vector<Call> calls_of(CallKind kind);
 // Everything written to one handle, in order.
 std::string written_to(platform::Handle handle);
+// What the next reader of the input gets: the bytes not consumed.
+std::string input_left();
 
 }  // namespace fake

@@ -33,6 +33,31 @@ bool set_console_mode(Handle handle, uint32_t mode);
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read);
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
 
+// What a stream is, for the transfers above the seam: a regular file (read
+// ahead, then rewound), a pipe (peeked), a stream whose reader sees every
+// write's boundary (packet pipes, datagram sockets), or anything else
+// (terminals, consoles, devices), which is read a byte at a time.
+enum class HandleKind : uint32_t { file, pipe, packet, other };
+HandleKind handle_kind(Handle handle);
+
+// Copies up to count bytes waiting in a pipe without consuming them and
+// without waiting: 0 when none wait or the writer has gone. False when the
+// handle cannot be peeked at all.
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked);
+
+// Moves a file's position by offset bytes from where it stands (back when negative).
+bool seek_file(Handle handle, int64_t offset);
+
+// Writes what the stream takes now and returns without waiting for room.
+bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
+
+// Whether the user or the system asked the process to stop (a termination
+// signal, a console break). A transfer waiting when the request came
+// returns short, with whatever it moved.
+bool stop_requested();
+// Ends the process as the stop request would have ended it.
+[[noreturn]] void exit_on_stop_request();
+
 // The system's code for the last failed call, and whether a failed read with
 // that code only means the input has ended (a pipe closed by its writer).
 uint32_t last_error();

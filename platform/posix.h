@@ -2,6 +2,7 @@
 // the standard handles.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -19,6 +20,9 @@ struct PosixStream {
 extern PosixStream standard_streams[3];
 
 inline PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(handle); }
+
+// The termination signal that asked the run to stop, or 0.
+extern volatile sig_atomic_t stop_signal;
 
 // Stores errno as the last error and returns false.
 bool fail_with_errno();

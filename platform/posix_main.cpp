@@ -1,12 +1,61 @@
 // The POSIX process entry: signal dispositions, then the program's own entry.
-#include <csignal>
+// A termination signal only raises a flag; the run stops at its next line or
+// wait, leaves its input in order, and then dies by that same signal.
+#include <signal.h>
+#include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/posix.h"
+
+volatile sig_atomic_t platform::posix::stop_signal = 0;
+
+namespace {
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void note_stop_request(int signal_number) { platform::posix::stop_signal = signal_number; }
+
+void catch_stop_signals() {
+    for (int signal_number : STOP_SIGNALS) {
+        struct sigaction current = {};
+        // A signal ignored by whoever started us stays ignored.
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = note_stop_request;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
+        action.sa_flags = 0;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace platform {
+
+bool stop_requested() { return posix::stop_signal != 0; }
+
+void exit_on_stop_request() {
+    int signal_number = posix::stop_signal;
+    posix::restore_terminal();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+}  // namespace platform
 
 int main() {
     // A closed pipe and a write past the file-size limit must show as short
     // writes, not end the process.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
+    catch_stop_signals();
     program_entry();
 }

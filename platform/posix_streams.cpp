@@ -1,7 +1,10 @@
 // POSIX stand-in for the standard handles and their transfers: blocking
-// reads and writes play the synchronous console transfers.
+// reads and writes play the synchronous console transfers; tee(2) into a
+// private pipe plays the peek of a pipe.
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -20,45 +23,47 @@ namespace {
 
 uint32_t last_error_code = 0;
 
-// Read-ahead for standard input when it is a regular file: one system call
-// per block instead of per byte. Bytes not yet handed out are given back to
-// the file (its offset moved back) before the process ends, so whoever reads
-// the file next starts right behind the last byte the program consumed.
-// Pipes, terminals, sockets and devices cannot take bytes back and are read
-// as asked.
-struct ReadAhead {
-    enum class State { unknown, regular_file, other } state;
-    uint32_t next;
-    uint32_t end;
-    char bytes[65536];
-};
-
-ReadAhead read_ahead = {ReadAhead::State::unknown, 0, 0, {}};
-
-bool uses_read_ahead(const PosixStream& stream) {
-    if (stream.descriptor != 0) return false;
-    if (read_ahead.state == ReadAhead::State::unknown) {
-        struct stat info;
-        bool regular = fstat(stream.descriptor, &info) == 0 && S_ISREG(info.st_mode);
-        read_ahead.state = regular ? ReadAhead::State::regular_file : ReadAhead::State::other;
-    }
-    return read_ahead.state == ReadAhead::State::regular_file;
-}
-
-void give_back_unread_input() {
-    uint32_t unread = read_ahead.end - read_ahead.next;
-    if (unread > 0) lseek(0, -static_cast<off_t>(unread), SEEK_CUR);
-    read_ahead.next = read_ahead.end = 0;
-}
+// Where peeked bytes land: tee duplicates them here and leaves the original
+// pipe as it was.
+int private_pipe[2] = {-1, -1};
 
 bool descriptor_is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
+bool interrupted_by_stop() { return errno == EINTR && posix::stop_signal != 0; }
+
 // A descriptor left non-blocking by whoever started us would make a transfer
-// fail with EAGAIN; wait for it instead, as a blocking handle would.
-void wait_until_ready(int descriptor, short events) {
+// fail with EAGAIN; wait for it instead, as a blocking handle would. False
+// when a stop request cut the wait short.
+bool wait_until_ready(int descriptor, short events) {
     pollfd ready = {descriptor, events, 0};
-    while (poll(&ready, 1, -1) == -1 && errno == EINTR) {
+    while (poll(&ready, 1, -1) == -1) {
+        if (errno != EINTR || posix::stop_signal != 0) return false;
     }
+    return true;
+}
+
+bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read) {
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, count);
+        if (got >= 0) {
+            *bytes_read = static_cast<uint32_t>(got);
+            return true;
+        }
+        if (interrupted_by_stop()) return posix::fail_with_errno();
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait_until_ready(descriptor, POLLIN)) return posix::fail_with_errno();
+        } else if (errno != EINTR) {
+            return posix::fail_with_errno();
+        }
+    }
+}
+
+bool open_private_pipe() {
+    if (private_pipe[0] != -1) return true;
+    if (pipe2(private_pipe, O_CLOEXEC) != 0) return false;
+    // Room for a whole window of small pipe buffers; the default is enough when this is refused.
+    fcntl(private_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    return true;
 }
 
 }  // namespace
@@ -75,62 +80,65 @@ Handle get_std_handle(StandardStream which) {
     return descriptor_is_open(stream.descriptor) ? &stream : nullptr;
 }
 
-namespace {
-
-bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read) {
-    for (;;) {
-        ssize_t got = read(descriptor, buffer, count);
-        if (got >= 0) {
-            *bytes_read = static_cast<uint32_t>(got);
-            return true;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_until_ready(descriptor, POLLIN);
-        } else if (errno != EINTR) {
-            return posix::fail_with_errno();
+HandleKind handle_kind(Handle handle) {
+    PosixStream* stream = stream_of(handle);
+    struct stat info;
+    if (stream == nullptr || fstat(stream->descriptor, &info) != 0) return HandleKind::other;
+    if (S_ISREG(info.st_mode)) return HandleKind::file;
+    if (S_ISFIFO(info.st_mode)) {
+        int flags = fcntl(stream->descriptor, F_GETFL);
+        return flags != -1 && (flags & O_DIRECT) != 0 ? HandleKind::packet : HandleKind::pipe;
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        int type = 0;
+        socklen_t length = sizeof type;
+        if (getsockopt(stream->descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type != SOCK_STREAM) {
+            return HandleKind::packet;
         }
     }
+    return HandleKind::other;
 }
 
-uint32_t serve_from_read_ahead(void* buffer, uint32_t count) {
-    uint32_t available = read_ahead.end - read_ahead.next;
-    uint32_t moved = count < available ? count : available;
-    char* out = static_cast<char*>(buffer);
-    for (uint32_t i = 0; i < moved; ++i) out[i] = read_ahead.bytes[read_ahead.next + i];
-    read_ahead.next += moved;
-    return moved;
-}
-
-// Everything but the common case, out of line so that the common case
-// costs no more than a few instructions per byte.
-__attribute__((noinline)) bool read_file_slowly(PosixStream* stream, void* buffer, uint32_t count,
-                                                uint32_t* bytes_read) {
+bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
     *bytes_read = 0;
+    PosixStream* stream = stream_of(handle);
     if (stream == nullptr) {
         last_error_code = EBADF;
         return false;
     }
-    if (!uses_read_ahead(*stream) || count == 0) return read_directly(stream->descriptor, buffer, count, bytes_read);
-    if (read_ahead.next == read_ahead.end) {
-        uint32_t filled = 0;
-        if (!read_directly(stream->descriptor, read_ahead.bytes, sizeof read_ahead.bytes, &filled)) return false;
-        read_ahead.next = 0;
-        read_ahead.end = filled;
+    return read_directly(stream->descriptor, buffer, count, bytes_read);
+}
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+    *bytes_peeked = 0;
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr || !open_private_pipe()) return posix::fail_with_errno();
+    ssize_t duplicated = -1;
+    for (;;) {
+        duplicated = tee(stream->descriptor, private_pipe[1], count, SPLICE_F_NONBLOCK);
+        if (duplicated >= 0) break;
+        // Nothing waits; a stop request is seen by the caller's next wait.
+        if (errno == EAGAIN || interrupted_by_stop()) return true;
+        if (errno != EINTR) return posix::fail_with_errno();
     }
-    *bytes_read = serve_from_read_ahead(buffer, count);
+    char* out = static_cast<char*>(buffer);
+    size_t taken = 0;
+    while (taken < static_cast<size_t>(duplicated)) {
+        ssize_t got = read(private_pipe[0], out + taken, static_cast<size_t>(duplicated) - taken);
+        if (got > 0) {
+            taken += static_cast<size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            return posix::fail_with_errno();
+        }
+    }
+    *bytes_peeked = static_cast<uint32_t>(taken);
     return true;
 }
 
-}  // namespace
-
-bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
+bool seek_file(Handle handle, int64_t offset) {
     PosixStream* stream = stream_of(handle);
-    // The common case: bytes already read ahead from the input file.
-    if (stream == &posix::standard_streams[0] && read_ahead.next < read_ahead.end) {
-        *bytes_read = serve_from_read_ahead(buffer, count);
-        return true;
-    }
-    return read_file_slowly(stream, buffer, count, bytes_read);
+    if (stream == nullptr) return false;
+    return lseek(stream->descriptor, static_cast<off_t>(offset), SEEK_CUR) != -1 || posix::fail_with_errno();
 }
 
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
@@ -146,14 +154,32 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
         ssize_t put = write(stream->descriptor, next + done, count - done);
         if (put > 0) {
             done += static_cast<uint32_t>(put);
-        } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_until_ready(stream->descriptor, POLLOUT);
-        } else if (put == 0 || errno != EINTR) {
+            continue;
+        }
+        bool retry = put < 0 && !interrupted_by_stop() &&
+                     (errno == EINTR ||
+                      ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(stream->descriptor, POLLOUT)));
+        if (!retry) {
             *bytes_written = done;
-            return put == 0 ? false : posix::fail_with_errno();
+            if (put == 0) return false;
+            return posix::fail_with_errno();
         }
     }
     *bytes_written = done;
+    return true;
+}
+
+bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
+    *bytes_written = 0;
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr) return false;
+    pollfd ready = {stream->descriptor, POLLOUT, 0};
+    if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return false;
+    // A pipe with room takes PIPE_BUF bytes without blocking; a file takes anything.
+    uint32_t chunk = count < PIPE_BUF ? count : PIPE_BUF;
+    ssize_t put = write(stream->descriptor, bytes, chunk);
+    if (put <= 0) return posix::fail_with_errno();
+    *bytes_written = static_cast<uint32_t>(put);
     return true;
 }
 
@@ -163,7 +189,6 @@ uint32_t last_error() { return last_error_code; }
 bool error_means_end_of_input(uint32_t) { return false; }
 
 void exit_process(uint32_t status) {
-    give_back_unread_input();
     posix::restore_terminal();
     _exit(static_cast<int>(status));
 }

@@ -4,6 +4,8 @@
 #include "literals/descramble.h"
 #include "literals/fixed_texts.h"
 #include "platform/compiler.h"
+#include "streams/output_batch.h"
+#include "streams/read_ahead.h"
 #include "streams/reports.h"
 #include "streams/stream_names.h"
 #include "text/primitives.h"
@@ -41,8 +43,21 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
         warning_box(nullptr, WARNING_BOX_TYPE, READ_NULL_CAPTION, READ_NULL_FORMAT, count);
         return 0;
     }
+    char* out = static_cast<char*>(buffer);
+    if (reads_ahead(handle)) {
+        if (count <= 0) return 0;
+        if (input_window.next == input_window.end && refill_window() == 0) return 0;
+        uint32_t available = input_window.end - input_window.next;
+        uint32_t moved = static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available;
+        for (uint32_t i = 0; i < moved; ++i) out[i] = input_window.bytes[input_window.next + i];
+        input_window.next += moved;
+        return static_cast<int32_t>(moved);
+    }
+    // Records already converted go out before the program may wait for input.
+    flush_output();
     uint32_t bytes_read = 0;
     if (!platform::read_file(handle, buffer, static_cast<uint32_t>(count), &bytes_read)) {
+        if (platform::stop_requested()) stop_run();
         uint32_t code = platform::last_error();
         // The end of a pipe is the end of input; any other failure must not pass for it.
         if (!platform::error_means_end_of_input(code)) report_read_failure(handle, code);
@@ -50,11 +65,53 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
     return static_cast<int32_t>(bytes_read);
 }
 
+namespace {
+
+// A line from the read-ahead window, by the same rules as a byte at a time.
+int32_t read_line_ahead(char* buffer, int32_t capacity) {
+    InputWindow& window = input_window;
+    int32_t length = 0;
+    int32_t room = capacity - 1;
+    for (;;) {
+        if (window.next == window.end && refill_window() == 0) {
+            if (length == 0) return -1;
+            break;
+        }
+        const char* bytes = window.bytes;
+        uint32_t at = window.next;
+        uint32_t end = window.end;
+        bool line_ended = false;
+        while (at < end) {
+            char byte = bytes[at++];
+            if (byte == '\n') {
+                line_ended = true;
+                break;
+            }
+            if (byte == '\r') continue;
+            buffer[length++] = byte;
+            if (length == room) {
+                line_ended = true;
+                break;
+            }
+        }
+        window.next = at;
+        if (line_ended) break;
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
 int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
     if (capacity <= 1) {
         buffer[0] = '\0';
         return 0;
     }
+    // A stop request ends the run here, between lines.
+    input_window.line_start = handed_out_position();
+    if (platform::stop_requested()) stop_run();
+    if (reads_ahead(handle)) return read_line_ahead(buffer, capacity);
     int32_t length = 0;
     while (length < capacity - 1) {
         char byte = 0;
@@ -75,6 +132,9 @@ POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t 
         show_missing_stream_write(bytes, count);
         return 0;
     }
+    if (stage_write(handle, bytes, count, POINTREC_RETURN_ADDRESS())) return count;
+    // Staged records go out before anything else is written, so the streams keep their order.
+    flush_output();
     uint32_t written = 0;
     platform::write_file(handle, bytes, static_cast<uint32_t>(count), &written);
     if (written != static_cast<uint32_t>(count)) {
@@ -102,4 +162,14 @@ int32_t write_text(Handle handle, TextArg text) {
     return result;
 }
 
-void exit_program(int32_t status) { platform::exit_process(static_cast<uint32_t>(status)); }
+void exit_program(int32_t status) {
+    flush_output();
+    leave_input();
+    platform::exit_process(static_cast<uint32_t>(status));
+}
+
+void stop_run() {
+    input_window.leave_at = flush_output_without_waiting(input_window.line_start);
+    leave_input();
+    platform::exit_on_stop_request();
+}

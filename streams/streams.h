@@ -37,4 +37,12 @@ int32_t write_bytes(platform::Handle handle, const void* bytes, int32_t count);
 // Writes text with every LF as CR LF; 0 when it all went out, else 1.
 int32_t write_text(platform::Handle handle, TextArg text);
 
+// Flushes staged output and leaves standard input behind the last byte
+// consumed (or behind the line whose record failed), then ends the process.
 [[noreturn]] void exit_program(int32_t status);
+
+// Ends the run on a stop request: the records converted so far go out as
+// far as the output takes them without waiting, input is left behind the
+// last line whose record went out whole, and the process ends as the
+// request asked.
+[[noreturn]] void stop_run();

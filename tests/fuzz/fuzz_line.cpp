@@ -10,6 +10,8 @@
 #include "app/conversion.h"
 #include "app/point_record.h"
 #include "platform/fake.h"
+#include "streams/output_batch.h"
+#include "streams/read_ahead.h"
 #include "streams/stream_names.h"
 #include "streams/streams.h"
 
@@ -19,10 +21,19 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// Checks the five writes of one record, from calls[first] on.
-void check_record(const std::vector<fake::Call>& calls, size_t first) {
-    require(calls.size() == first + 5);
-    for (size_t i = first; i < calls.size(); ++i) require(calls[i].kind == fake::CallKind::write);
+// The writes recorded from calls[first] on.
+std::vector<fake::Call> writes_since(size_t first) {
+    std::vector<fake::Call> writes;
+    for (size_t i = first; i < fake::calls().size(); ++i) {
+        if (fake::calls()[i].kind == fake::CallKind::write) writes.push_back(fake::calls()[i]);
+    }
+    return writes;
+}
+
+// Checks the five writes of one record.
+void check_record(const std::vector<fake::Call>& calls) {
+    const size_t first = 0;
+    require(calls.size() == 5);
     const std::string& type = calls[first].bytes;
     const std::string& length = calls[first + 1].bytes;
     const std::string& label = calls[first + 4].bytes;
@@ -43,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::Script script;
     script.input.assign(reinterpret_cast<const char*>(data), size);
     fake::reset(script);
+    reset_input_window();
+    reset_output_batch();
     stream_state = StreamState{fake::INPUT_HANDLE, fake::OUTPUT_HANDLE, fake::ERROR_HANDLE};
     char line[LINE_CAPACITY];
     for (;;) {
@@ -54,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t before = fake::calls().size();
         bool converted = convert_line(line);
         if (converted) {
-            check_record(fake::calls(), before);
+            check_record(writes_since(before));
         } else {
-            require(fake::calls().size() == before);
+            require(writes_since(before).empty());
         }
     }
     return 0;

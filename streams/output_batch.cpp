@@ -1,0 +1,125 @@
+// Staged writes on standard output.
+#include "streams/output_batch.h"
+
+#include "streams/read_ahead.h"
+#include "streams/reports.h"
+#include "streams/streams.h"
+
+OutputBatch output_batch = {nullptr, false, 0, 0, 0, {}, {}, {}, 0, {}};
+
+namespace {
+
+OutputBatch& batch = output_batch;
+
+void clear() { batch.length = batch.flushed = batch.writes = 0; }
+
+// The staged write that holds byte offset at of the batch.
+uint32_t write_holding(uint32_t at) {
+    uint32_t low = 0;
+    uint32_t high = batch.writes - 1;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (batch.ends[middle] > at) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+uint32_t start_of(uint32_t write) { return write == 0 ? 0 : batch.ends[write - 1]; }
+
+// The stream took bytes up to batch.flushed and then fell short: reported as
+// the staged write it fell in would have been, with the input left behind
+// that write's line.
+void charge_short_write() {
+    uint32_t failing = write_holding(batch.flushed);
+    uint32_t start = start_of(failing);
+    const void* site = batch.sites[failing];
+    const unsigned char* data = batch.bytes + start;
+    int32_t requested = static_cast<int32_t>(batch.ends[failing] - start);
+    uint32_t written = batch.flushed - start;
+    if (write_failure_armed) input_window.leave_at = batch.marks[failing];
+    // Nothing staged behind the failing write goes out, as nothing behind it would have been written.
+    clear();
+    report_write_failure(site, batch.handle, data, requested, written);
+}
+
+}  // namespace
+
+void reset_output_batch() {
+    batch.handle = nullptr;
+    batch.decided = false;
+    batch.start_mark = 0;
+    clear();
+}
+
+bool stage_write(platform::Handle handle, const void* bytes, int32_t count, const void* site) {
+    if (handle != batch.handle || handle == nullptr) {
+        if (batch.decided || handle == nullptr || handle != stream_state.output) return false;
+        batch.decided = true;
+        // Where the reader sees each write, every write stays its own.
+        if (platform::handle_kind(handle) == platform::HandleKind::packet) return false;
+        batch.handle = handle;
+    }
+    if (count < 0 || static_cast<uint32_t>(count) > BATCH_CAPACITY) return false;
+    uint32_t size = static_cast<uint32_t>(count);
+    if (size > BATCH_CAPACITY - batch.length || batch.writes == BATCH_WRITES) flush_output();
+    if (batch.writes == 0) batch.start_mark = input_window.line_start;
+    const unsigned char* from = static_cast<const unsigned char*>(bytes);
+    unsigned char* to = batch.bytes + batch.length;
+    for (uint32_t i = 0; i < size; ++i) to[i] = from[i];
+    batch.length += size;
+    batch.ends[batch.writes] = batch.length;
+    batch.marks[batch.writes] = handed_out_position();
+    batch.sites[batch.writes] = site;
+    ++batch.writes;
+    return true;
+}
+
+void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes) {
+    if (handle != batch.handle || handle == nullptr) return;
+    if (bytes > BATCH_CAPACITY - batch.length || writes > BATCH_WRITES - batch.writes) flush_output();
+}
+
+void flush_output() {
+    if (batch.flushed < batch.length) {
+        uint32_t written = 0;
+        platform::write_file(batch.handle, batch.bytes + batch.flushed, batch.length - batch.flushed, &written);
+        batch.flushed += written;
+        if (batch.flushed < batch.length) {
+            if (platform::stop_requested()) stop_run();
+            charge_short_write();
+            return;
+        }
+    }
+    clear();
+}
+
+uint64_t flush_output_without_waiting(uint64_t line_start) {
+    while (batch.flushed < batch.length) {
+        uint32_t written = 0;
+        platform::write_file_without_waiting(batch.handle, batch.bytes + batch.flushed, batch.length - batch.flushed,
+                                             &written);
+        if (written == 0) break;
+        batch.flushed += written;
+    }
+    if (batch.flushed == batch.length) {
+        clear();
+        return line_start;
+    }
+    // Behind the last line whose writes all went out: a write of the same
+    // line as the first one left over shares its mark.
+    uint32_t first_left = write_holding(batch.flushed);
+    uint64_t mark = batch.marks[first_left];
+    uint64_t behind = batch.start_mark;
+    for (uint32_t i = first_left; i > 0; --i) {
+        if (batch.marks[i - 1] != mark) {
+            behind = batch.marks[i - 1];
+            break;
+        }
+    }
+    clear();
+    return behind;
+}

@@ -1,0 +1,49 @@
+// Writes to standard output staged in one buffer and written in large
+// writes. Each staged write keeps its own call site and the input position
+// of its line, so a short write is charged to the exact write that the
+// unstaged program would have seen fall short.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+inline constexpr uint32_t BATCH_CAPACITY = 65536;
+inline constexpr uint32_t BATCH_WRITES = 8192;
+
+struct OutputBatch {
+    platform::Handle handle;  // the stream whose writes are staged; null while none is
+    bool decided;
+    uint32_t length;   // bytes staged
+    uint32_t flushed;  // of them, bytes already on the stream
+    uint32_t writes;   // staged writes
+    // Staged write i covers bytes [ends[i - 1], ends[i]) (from 0 for the
+    // first); it was made at sites[i] while the input stood at marks[i].
+    uint32_t ends[BATCH_WRITES];
+    uint64_t marks[BATCH_WRITES];
+    const void* sites[BATCH_WRITES];
+    // Input position where the line of the first staged write began.
+    uint64_t start_mark;
+    unsigned char bytes[BATCH_CAPACITY];
+};
+
+extern OutputBatch output_batch;
+
+void reset_output_batch();
+
+// Stages a write on handle, made at site; false when writes on handle are
+// not staged (a different stream, one whose reader sees write boundaries,
+// or more bytes than the batch holds), and the caller writes them itself.
+bool stage_write(platform::Handle handle, const void* bytes, int32_t count, const void* site);
+
+// Makes room for the writes of one record, so that a record is never split
+// between two writes of the batch.
+void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes);
+
+// Writes everything staged. A short write is reported as the staged write
+// it fell in (and ends the run), or under a stop request ends the run by it.
+void flush_output();
+
+// Writes what the output takes without waiting; returns the input position
+// behind the last line whose writes all went out.
+uint64_t flush_output_without_waiting(uint64_t line_start);

@@ -1,0 +1,141 @@
+// The read-ahead window of standard input.
+#include "streams/read_ahead.h"
+
+#include "streams/output_batch.h"
+#include "streams/reports.h"
+#include "streams/streams.h"
+
+InputWindow input_window = {nullptr, InputMode::undecided, 0, 0, 0, 0, 0, LEAVE_BEHIND_HANDED_OUT, {}};
+
+namespace {
+
+InputWindow& window = input_window;
+
+uint64_t consumed_position() { return window.base + window.consumed; }
+
+// A read that did not succeed: the end of input, a stop request or a failure
+// that ends the run. Returns only at the end of input.
+void end_of_input_or_failure() {
+    if (platform::stop_requested()) stop_run();
+    uint32_t code = platform::last_error();
+    // The end of a pipe is the end of input; any other failure must not pass for it.
+    if (!platform::error_means_end_of_input(code)) report_read_failure(window.handle, code);
+}
+
+// Takes bytes already in the window from the pipe, up to position: read into
+// the same place, they are the very bytes the peek showed.
+void consume_to(uint64_t position) {
+    while (consumed_position() < position) {
+        uint64_t owed = position - consumed_position();
+        uint32_t got = 0;
+        bool done =
+            platform::read_file(window.handle, window.bytes + window.consumed, static_cast<uint32_t>(owed), &got);
+        window.consumed += got;
+        if (!done) {
+            end_of_input_or_failure();
+            return;
+        }
+        if (got == 0) return;
+    }
+}
+
+uint32_t refill_from_file() {
+    window.base += window.end;
+    window.consumed = window.next = window.end = 0;
+    uint32_t got = 0;
+    if (!platform::read_file(window.handle, window.bytes, WINDOW_CAPACITY, &got)) {
+        end_of_input_or_failure();
+        return 0;
+    }
+    window.consumed = window.end = got;
+    return got;
+}
+
+// One byte, waited for: what a stream that cannot be read ahead gives.
+uint32_t refill_by_byte() {
+    window.base += window.end;
+    window.consumed = window.next = window.end = 0;
+    uint32_t got = 0;
+    if (!platform::read_file(window.handle, window.bytes, 1, &got)) {
+        end_of_input_or_failure();
+        return 0;
+    }
+    window.consumed = window.end = got;
+    return got;
+}
+
+// The bytes of a line begun in the old window stay in the pipe, so that a
+// stop at the line's start can still leave them to the next reader.
+uint32_t refill_from_pipe() {
+    uint64_t handed_out = handed_out_position();
+    uint64_t keep_from = window.line_start > consumed_position() ? window.line_start : consumed_position();
+    consume_to(keep_from);
+    uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
+    uint32_t peeked = 0;
+    if (!platform::peek_file(window.handle, window.bytes + window.consumed, WINDOW_CAPACITY - window.consumed,
+                             &peeked)) {
+        // Not a pipe that can be peeked after all: byte by byte from here on.
+        consume_to(handed_out);
+        window.mode = InputMode::by_byte;
+        return refill_by_byte();
+    }
+    if (peeked > kept) {
+        // The peek starts where the pipe stands, at keep_from; move it to the
+        // front so the window holds only bytes not yet consumed.
+        char* from = window.bytes + window.consumed;
+        for (uint32_t i = 0; i < peeked; ++i) window.bytes[i] = from[i];
+        window.base = keep_from;
+        window.consumed = 0;
+        window.next = kept;
+        window.end = peeked;
+        return peeked - kept;
+    }
+    // Nothing new waits: give up the kept bytes and wait for one more, as a
+    // one-byte read would.
+    consume_to(handed_out);
+    return refill_by_byte();
+}
+
+}  // namespace
+
+void reset_input_window() {
+    window.handle = nullptr;
+    window.mode = InputMode::undecided;
+    window.base = 0;
+    window.consumed = window.next = window.end = 0;
+    window.line_start = 0;
+    window.leave_at = LEAVE_BEHIND_HANDED_OUT;
+}
+
+bool reads_ahead(platform::Handle handle) {
+    if (window.mode == InputMode::undecided && handle != nullptr && handle == stream_state.input) {
+        window.handle = handle;
+        platform::HandleKind kind = platform::handle_kind(handle);
+        window.mode = kind == platform::HandleKind::file   ? InputMode::file
+                      : kind == platform::HandleKind::pipe ? InputMode::pipe
+                                                           : InputMode::by_byte;
+    }
+    return handle == window.handle && (window.mode == InputMode::file || window.mode == InputMode::pipe);
+}
+
+uint32_t refill_window() {
+    flush_output();
+    switch (window.mode) {
+        case InputMode::file: return refill_from_file();
+        case InputMode::pipe: return refill_from_pipe();
+        default: return refill_by_byte();
+    }
+}
+
+void leave_input() {
+    uint64_t target = window.leave_at == LEAVE_BEHIND_HANDED_OUT ? handed_out_position() : window.leave_at;
+    InputMode mode = window.mode;
+    // Settled once: a failure while settling ends the process without coming back here.
+    window.mode = InputMode::by_byte;
+    if (mode == InputMode::file) {
+        uint64_t read_to = window.base + window.end;
+        if (target < read_to) platform::seek_file(window.handle, -static_cast<int64_t>(read_to - target));
+    } else if (mode == InputMode::pipe) {
+        consume_to(target);
+    }
+}
