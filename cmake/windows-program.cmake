@@ -1,4 +1,4 @@
-# The Windows program: no C runtime, program_entry as the process entry,
+# The Windows program: no C runtime, process_start (in win32.cpp) as the process entry,
 # imports from KERNEL32 and USER32 only.
 add_executable(pointrec platform/win32.cpp platform/win32_runtime.cpp)
 pointrec_product_flags(pointrec)
@@ -10,7 +10,7 @@ foreach(target pointrec pointrec_core)
 endforeach()
 target_link_options(pointrec PRIVATE
     -nostdlib -mconsole -static
-    -Wl,--entry=program_entry -Wl,--subsystem,console)
+    -Wl,--entry=process_start -Wl,--subsystem,console)
 # libgcc supplies the stack probe that large frames call.
 target_link_libraries(pointrec PRIVATE kernel32 user32 gcc)
 

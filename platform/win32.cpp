@@ -12,6 +12,24 @@ static_assert(platform::BOX_ICON_WARNING == MB_ICONWARNING);
 static_assert(platform::BOX_SET_FOREGROUND == MB_SETFOREGROUND);
 
 namespace platform {
+namespace {
+
+constexpr LONG NO_BREAK = -1;
+constexpr DWORD BREAK_GRACE_MILLISECONDS = 2000;
+// The console break that asked the run to stop, set on the system's handler thread.
+volatile LONG console_break = NO_BREAK;
+
+// Runs on a thread of its own: it only raises the flag, and the program's one
+// thread stops at its next line. Should that thread be waiting for input, the
+// system's own handling ends the process once the grace time is up.
+BOOL WINAPI on_console_break(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&console_break, static_cast<LONG>(event));
+    Sleep(BREAK_GRACE_MILLISECONDS);
+    return FALSE;
+}
+
+}  // namespace
 
 Handle get_std_handle(StandardStream which) {
     static constexpr DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -36,6 +54,49 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     return ok != FALSE;
 }
 
+HandleKind handle_kind(Handle handle) {
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            return HandleKind::file;
+        case FILE_TYPE_PIPE: {
+            DWORD flags = 0;
+            // A message-mode pipe shows its reader every write's boundary.
+            if (GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_TYPE_MESSAGE) != 0) {
+                return HandleKind::packet;
+            }
+            return HandleKind::pipe;
+        }
+        default:
+            return HandleKind::other;
+    }
+}
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+    DWORD copied = 0;
+    *bytes_peeked = 0;
+    if (!PeekNamedPipe(handle, buffer, count, &copied, nullptr, nullptr)) {
+        // A pipe whose writer has gone has nothing waiting; the next read tells the end.
+        return GetLastError() == ERROR_BROKEN_PIPE;
+    }
+    *bytes_peeked = copied;
+    return true;
+}
+
+bool seek_file(Handle handle, int64_t offset) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    return SetFilePointerEx(handle, distance, nullptr, FILE_CURRENT) != FALSE;
+}
+
+bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
+    // Synchronous handles cannot be written without waiting; a disk or a pipe with room takes it at once.
+    return write_file(handle, bytes, count, bytes_written);
+}
+
+bool stop_requested() { return console_break != NO_BREAK; }
+
+void exit_on_stop_request() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
     DWORD moved = 0;
     BOOL ok = WriteFile(handle, bytes, count, &moved, nullptr);
@@ -54,3 +115,9 @@ int32_t message_box(Window owner, const char* text, const char* caption, uint32_
 void exit_process(uint32_t status) { ExitProcess(status); }
 
 }  // namespace platform
+
+// The process entry of the Windows program: the console break handler, then the program's own entry.
+extern "C" [[noreturn]] void process_start() {
+    SetConsoleCtrlHandler(platform::on_console_break, TRUE);
+    program_entry();
+}
