@@ -123,7 +123,9 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
     fake::input_offset += moved;
     *bytes_read = static_cast<uint32_t>(moved);
-    if (index == script.stop_after_read) fake::stop_flag = true;
+    if (script.stop_after_input >= 0 && fake::input_offset >= static_cast<size_t>(script.stop_after_input)) {
+        fake::stop_flag = true;
+    }
     return true;
 }
 
@@ -150,6 +152,9 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     char* out = static_cast<char*>(buffer);
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
     *bytes_peeked = static_cast<uint32_t>(moved);
+    if (script.stop_after_input >= 0 && fake::input_offset + moved >= static_cast<size_t>(script.stop_after_input)) {
+        fake::stop_flag = true;
+    }
     return true;
 }
 
@@ -164,10 +169,11 @@ bool seek_file(Handle handle, int64_t offset) {
 
 bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
     const fake::Script& script = fake::current_script;
+    // Like a pipe: the bytes go out whole when there is room for them, else none do.
     uint32_t room = count;
-    if (script.output_room_without_waiting >= 0) {
-        int64_t left = script.output_room_without_waiting - fake::written_without_waiting;
-        if (left < static_cast<int64_t>(room)) room = left > 0 ? static_cast<uint32_t>(left) : 0;
+    if (script.output_room_without_waiting >= 0 &&
+        script.output_room_without_waiting - fake::written_without_waiting < static_cast<int64_t>(count)) {
+        room = 0;
     }
     fake::written_without_waiting += room;
     return write_file(handle, bytes, room, bytes_written) && room == count;

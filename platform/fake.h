@@ -73,9 +73,10 @@ struct Script {
     bool peek_refused = false;
     // The output takes at most this many bytes in all without waiting; -1 for no limit.
     int64_t output_room_without_waiting = -1;
-    // The stop request arrives after read number stop_after_read (counted
-    // from 0), or interrupts read number stop_at_read, which then moves nothing.
-    int64_t stop_after_read = -1;
+    // The stop request arrives once reads or peeks have shown this many
+    // bytes of the input, or interrupts read number stop_at_read (counted
+    // from 0), which then moves nothing.
+    int64_t stop_after_input = -1;
     int64_t stop_at_read = -1;
 };
 

@@ -56,8 +56,7 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
 
 HandleKind handle_kind(Handle handle) {
     switch (GetFileType(handle)) {
-        case FILE_TYPE_DISK:
-            return HandleKind::file;
+        case FILE_TYPE_DISK: return HandleKind::file;
         case FILE_TYPE_PIPE: {
             DWORD flags = 0;
             // A message-mode pipe shows its reader every write's boundary.
@@ -66,8 +65,7 @@ HandleKind handle_kind(Handle handle) {
             }
             return HandleKind::pipe;
         }
-        default:
-            return HandleKind::other;
+        default: return HandleKind::other;
     }
 }
 

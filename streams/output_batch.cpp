@@ -9,6 +9,9 @@ OutputBatch output_batch = {nullptr, false, 0, 0, 0, {}, {}, {}, 0, {}};
 
 namespace {
 
+// What a pipe with room takes in one write without waiting.
+constexpr uint32_t STOP_CHUNK = 4096;
+
 OutputBatch& batch = output_batch;
 
 void clear() { batch.length = batch.flushed = batch.writes = 0; }
@@ -98,28 +101,24 @@ void flush_output() {
 }
 
 uint64_t flush_output_without_waiting(uint64_t line_start) {
-    while (batch.flushed < batch.length) {
-        uint32_t written = 0;
-        platform::write_file_without_waiting(batch.handle, batch.bytes + batch.flushed, batch.length - batch.flushed,
-                                             &written);
-        if (written == 0) break;
-        batch.flushed += written;
-    }
-    if (batch.flushed == batch.length) {
-        clear();
-        return line_start;
-    }
-    // Behind the last line whose writes all went out: a write of the same
-    // line as the first one left over shares its mark.
-    uint32_t first_left = write_holding(batch.flushed);
-    uint64_t mark = batch.marks[first_left];
-    uint64_t behind = batch.start_mark;
-    for (uint32_t i = first_left; i > 0; --i) {
-        if (batch.marks[i - 1] != mark) {
-            behind = batch.marks[i - 1];
-            break;
+    uint32_t whole = 0;  // staged writes that went out
+    while (whole < batch.writes) {
+        // The next records, whole, and no more than a pipe takes at once.
+        uint32_t last = whole;
+        uint32_t start = start_of(whole);
+        for (uint32_t i = whole; i < batch.writes && batch.ends[i] - start <= STOP_CHUNK; ++i) {
+            if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) last = i + 1;
         }
+        if (last == whole) break;
+        uint32_t written = 0;
+        uint32_t from = batch.flushed > start ? batch.flushed : start;
+        platform::write_file_without_waiting(batch.handle, batch.bytes + from, batch.ends[last - 1] - from, &written);
+        if (written != batch.ends[last - 1] - from) break;
+        batch.flushed = batch.ends[last - 1];
+        whole = last;
     }
+    // Behind the last line whose writes all went out.
+    uint64_t behind = whole == batch.writes ? line_start : whole == 0 ? batch.start_mark : batch.marks[whole - 1];
     clear();
     return behind;
 }

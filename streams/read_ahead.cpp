@@ -71,28 +71,19 @@ uint32_t refill_from_pipe() {
     uint64_t keep_from = window.line_start > consumed_position() ? window.line_start : consumed_position();
     consume_to(keep_from);
     uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
+    // The peek shows the pipe from keep_from on, the kept bytes first: they
+    // are the ones already handed out, so the window starts over there.
     uint32_t peeked = 0;
-    if (!platform::peek_file(window.handle, window.bytes + window.consumed, WINDOW_CAPACITY - window.consumed,
-                             &peeked)) {
-        // Not a pipe that can be peeked after all: byte by byte from here on.
-        consume_to(handed_out);
-        window.mode = InputMode::by_byte;
-        return refill_by_byte();
-    }
-    if (peeked > kept) {
-        // The peek starts where the pipe stands, at keep_from; move it to the
-        // front so the window holds only bytes not yet consumed.
-        char* from = window.bytes + window.consumed;
-        for (uint32_t i = 0; i < peeked; ++i) window.bytes[i] = from[i];
-        window.base = keep_from;
-        window.consumed = 0;
-        window.next = kept;
-        window.end = peeked;
-        return peeked - kept;
-    }
-    // Nothing new waits: give up the kept bytes and wait for one more, as a
-    // one-byte read would.
+    bool peekable = platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked);
+    window.base = keep_from;
+    window.consumed = 0;
+    window.next = kept;
+    window.end = peeked > kept ? peeked : kept;
+    if (peekable && peeked > kept) return peeked - kept;
+    // Nothing new waits (or the pipe cannot be peeked after all): give up the
+    // kept bytes and wait for one more, as a one-byte read would.
     consume_to(handed_out);
+    if (!peekable) window.mode = InputMode::by_byte;
     return refill_by_byte();
 }
 
