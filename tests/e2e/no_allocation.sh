@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every run allocates nothing on the heap: a normal input, the write-failure
-# report and missing standard streams, each under valgrind.
+# report, missing standard streams, pipe input and a termination signal,
+# each under valgrind.
 set -u
 binary=$1
 if ! command -v valgrind >/dev/null; then
@@ -33,4 +34,19 @@ check "missing input" eval 'run <&- >/dev/null 2>&1'
 check "missing output" eval 'run <"$work/input.txt" >&- 2>/dev/null'
 check "missing error" eval 'run <"$work/input.txt" >/dev/null 2>&-'
 check "read failure" eval 'run <"$work" >/dev/null 2>&1'
+check "pipe input" eval 'cat "$work/input.txt" | run >/dev/null 2>&1'
+# A termination signal while the program waits on a pipe that stays open.
+stopped_by_signal() {
+    mkfifo "$work/fifo"
+    valgrind --log-file="$work/log" "$binary" <"$work/fifo" >/dev/null 2>&1 &
+    local program=$!
+    exec 3>"$work/fifo"
+    cat "$work/input.txt" >&3
+    sleep 3
+    kill -TERM "$program"
+    wait "$program"
+    exec 3>&-
+    grep -q "signal 15" "$work/log" || { echo "FAIL: the program did not end by its signal"; failures=$((failures + 1)); }
+}
+check "termination signal" stopped_by_signal
 exit $((failures > 0))
