@@ -18,6 +18,22 @@ const char* read_value_and_separator(const char* position, int32_t* value) {
     return end + 1;
 }
 
+// The label: the first token behind position, without its enclosing double
+// quotes, copied and measured in one pass; -1 when there is no token.
+// Room: the rest of the line's length + 1 bytes.
+int32_t copy_label(const char* position, char* label) {
+    const char* from = skip_blanks(position);
+    if (*from == '\0') return -1;
+    int32_t length = 0;
+    if (*from == '"') {
+        for (++from; *from != '"' && *from != '\0'; ++from) label[length++] = *from;
+    } else {
+        for (; *from != '\0' && !is_blank(*from); ++from) label[length++] = *from;
+    }
+    label[length] = '\0';
+    return length;
+}
+
 }  // namespace
 
 bool convert_line(const char* line) {
@@ -28,10 +44,8 @@ bool convert_line(const char* line) {
     position = read_value_and_separator(position, &second_value);
     if (position == nullptr) return false;
     char label[LINE_CAPACITY];
-    if (get_token(position, 1, label) != 0) return false;
-    // Measured directly: text from input is never a fixed text to look up.
-    int32_t label_length = 0;
-    while (label[label_length] != '\0') ++label_length;
+    int32_t label_length = copy_label(position, label);
+    if (label_length < 0) return false;
     write_point_record(stream_state.output, make_point_record(first_value, second_value, label, label_length));
     return true;
 }

@@ -7,3 +7,19 @@ function(pointrec_product_flags target)
         # Tests throw from the fake platform through product frames.
         $<$<NOT:$<STREQUAL:${POINTREC_PLATFORM},win32>>:-fasynchronous-unwind-tables>)
 endfunction()
+
+# Link-time optimisation of the optimised program: the hot path crosses many
+# small files. The objects stay usable without it (fat), so the tests link
+# the same library as they are.
+option(POINTREC_LTO "Optimise the program across its files at link time" ON)
+function(pointrec_link_time_optimisation target)
+    if(POINTREC_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -flto=auto -ffat-lto-objects)
+        target_link_options(${target} PRIVATE -flto=auto)
+        # The cross linker's plugin crashes on programs without a C runtime;
+        # the compiler driver then runs the optimiser itself, from the fat objects.
+        if(POINTREC_PLATFORM STREQUAL "win32")
+            target_link_options(${target} PRIVATE -fno-use-linker-plugin)
+        endif()
+    endif()
+endfunction()

@@ -2,8 +2,10 @@
 # imports from KERNEL32 and USER32 only.
 add_executable(pointrec platform/win32.cpp platform/win32_runtime.cpp)
 pointrec_product_flags(pointrec)
+pointrec_link_time_optimisation(pointrec)
+# The copies the compiler calls stay plain code: never turned back into calls of themselves.
 set_source_files_properties(platform/win32_runtime.cpp PROPERTIES
-    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 target_link_libraries(pointrec PRIVATE pointrec_core)
 foreach(target pointrec pointrec_core)
     target_compile_options(${target} PRIVATE -fno-stack-protector -ffreestanding)

@@ -1,9 +1,12 @@
 // Staged writes on standard output.
 #include "streams/output_batch.h"
 
+#include "platform/compiler.h"
+
 #include "streams/read_ahead.h"
 #include "streams/reports.h"
 #include "streams/streams.h"
+#include "text/line_scan.h"
 
 OutputBatch output_batch = {nullptr, false, 0, 0, 0, {}, {}, {}, 0, {}};
 
@@ -14,7 +17,11 @@ constexpr uint32_t STOP_CHUNK = 4096;
 
 OutputBatch& batch = output_batch;
 
-void clear() { batch.length = batch.flushed = batch.writes = 0; }
+// Whatever is staged next belongs to the line being read, or to a later one.
+void clear() {
+    batch.length = batch.flushed = batch.writes = 0;
+    batch.start_mark = input_window.line_start;
+}
 
 // The staged write that holds byte offset at of the batch.
 uint32_t write_holding(uint32_t at) {
@@ -54,31 +61,20 @@ void charge_short_write() {
 void reset_output_batch() {
     batch.handle = nullptr;
     batch.decided = false;
-    batch.start_mark = 0;
     clear();
 }
 
-bool stage_write(platform::Handle handle, const void* bytes, int32_t count, const void* site) {
-    if (handle != batch.handle || handle == nullptr) {
-        if (batch.decided || handle == nullptr || handle != stream_state.output) return false;
+POINTREC_NOINLINE bool stage_write_slowly(platform::Handle handle, const void* bytes, int32_t count, const void* site) {
+    if (handle != batch.handle) {
+        if (batch.decided || handle != stream_state.output) return false;
         batch.decided = true;
         // Where the reader sees each write, every write stays its own.
         if (platform::handle_kind(handle) == platform::HandleKind::packet) return false;
         batch.handle = handle;
     }
     if (count < 0 || static_cast<uint32_t>(count) > BATCH_CAPACITY) return false;
-    uint32_t size = static_cast<uint32_t>(count);
-    if (size > BATCH_CAPACITY - batch.length || batch.writes == BATCH_WRITES) flush_output();
-    if (batch.writes == 0) batch.start_mark = input_window.line_start;
-    const unsigned char* from = static_cast<const unsigned char*>(bytes);
-    unsigned char* to = batch.bytes + batch.length;
-    for (uint32_t i = 0; i < size; ++i) to[i] = from[i];
-    batch.length += size;
-    batch.ends[batch.writes] = batch.length;
-    batch.marks[batch.writes] = handed_out_position();
-    batch.sites[batch.writes] = site;
-    ++batch.writes;
-    return true;
+    flush_output();
+    return stage_write(handle, bytes, count, site);
 }
 
 void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "streams/read_ahead.h"
+#include "text/line_scan.h"
 
 inline constexpr uint32_t BATCH_CAPACITY = 65536;
 inline constexpr uint32_t BATCH_WRITES = 8192;
@@ -31,10 +33,26 @@ extern OutputBatch output_batch;
 
 void reset_output_batch();
 
-// Stages a write on handle, made at site; false when writes on handle are
-// not staged (a different stream, one whose reader sees write boundaries,
-// or more bytes than the batch holds), and the caller writes them itself.
-bool stage_write(platform::Handle handle, const void* bytes, int32_t count, const void* site);
+// Stages a write on handle (never null), made at site; false when writes on
+// handle are not staged (a different stream, one whose reader sees write
+// boundaries, or more bytes than the batch holds), and the caller writes
+// them itself. Decides on the first write of standard output whether its
+// writes are staged, and makes room when the batch is full.
+bool stage_write_slowly(platform::Handle handle, const void* bytes, int32_t count, const void* site);
+
+// The common case of stage_write_slowly, inline: false when it does not apply.
+inline bool stage_write(platform::Handle handle, const void* bytes, int32_t count, const void* site) {
+    OutputBatch& batch = output_batch;
+    uint32_t size = static_cast<uint32_t>(count);
+    if (handle != batch.handle || size > BATCH_CAPACITY - batch.length || batch.writes == BATCH_WRITES) return false;
+    copy_run(reinterpret_cast<char*>(batch.bytes + batch.length), static_cast<const char*>(bytes), size);
+    batch.length += size;
+    batch.ends[batch.writes] = batch.length;
+    batch.marks[batch.writes] = handed_out_position();
+    batch.sites[batch.writes] = site;
+    ++batch.writes;
+    return true;
+}
 
 // Makes room for the writes of one record, so that a record is never split
 // between two writes of the batch.

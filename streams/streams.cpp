@@ -8,6 +8,7 @@
 #include "streams/read_ahead.h"
 #include "streams/reports.h"
 #include "streams/stream_names.h"
+#include "text/line_scan.h"
 #include "text/primitives.h"
 
 StreamState stream_state = {nullptr, nullptr, nullptr};
@@ -67,38 +68,34 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
 
 namespace {
 
-// A line from the read-ahead window, by the same rules as a byte at a time.
+// A line from the read-ahead window, by the same rules as a byte at a time:
+// runs without CR or LF are copied whole, a CR is dropped, an LF ends the line.
 int32_t read_line_ahead(char* buffer, int32_t capacity) {
     InputWindow& window = input_window;
-    int32_t length = 0;
-    int32_t room = capacity - 1;
+    uint32_t length = 0;
+    const uint32_t room = static_cast<uint32_t>(capacity - 1);
     for (;;) {
         if (window.next == window.end && refill_window() == 0) {
             if (length == 0) return -1;
             break;
         }
-        const char* bytes = window.bytes;
-        uint32_t at = window.next;
-        uint32_t end = window.end;
-        bool line_ended = false;
-        while (at < end) {
-            char byte = bytes[at++];
-            if (byte == '\n') {
-                line_ended = true;
-                break;
-            }
-            if (byte == '\r') continue;
-            buffer[length++] = byte;
-            if (length == room) {
-                line_ended = true;
-                break;
-            }
+        uint32_t available = window.end - window.next;
+        uint32_t span = available < room - length ? available : room - length;
+        const char* run = window.bytes + window.next;
+        uint32_t taken = find_line_break(run, span);
+        copy_run(buffer + length, run, taken);
+        length += taken;
+        window.next += taken;
+        if (taken == span) {
+            // A full piece ends the line; its LF, if any, is left for the next.
+            if (length == room) break;
+            continue;
         }
-        window.next = at;
-        if (line_ended) break;
+        char line_break = window.bytes[window.next++];
+        if (line_break == '\n') break;
     }
     buffer[length] = '\0';
-    return length;
+    return static_cast<int32_t>(length);
 }
 
 }  // namespace
@@ -126,21 +123,30 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
     return length;
 }
 
-// Kept out of line: its return address tells the failing call site.
-POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
+namespace {
+
+// Everything but a staged write: a missing stream, a write that is not
+// staged, and the report of a short one.
+POINTREC_NOINLINE int32_t write_unstaged(Handle handle, const void* bytes, int32_t count, const void* site) {
     if (handle == nullptr) {
         show_missing_stream_write(bytes, count);
         return 0;
     }
-    if (stage_write(handle, bytes, count, POINTREC_RETURN_ADDRESS())) return count;
+    if (stage_write_slowly(handle, bytes, count, site)) return count;
     // Staged records go out before anything else is written, so the streams keep their order.
     flush_output();
     uint32_t written = 0;
     platform::write_file(handle, bytes, static_cast<uint32_t>(count), &written);
-    if (written != static_cast<uint32_t>(count)) {
-        report_write_failure(POINTREC_RETURN_ADDRESS(), handle, bytes, count, written);
-    }
+    if (written != static_cast<uint32_t>(count)) report_write_failure(site, handle, bytes, count, written);
     return static_cast<int32_t>(written);
+}
+
+}  // namespace
+
+// Kept out of line, and small: its return address tells the call site.
+POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
+    if (handle != nullptr && stage_write(handle, bytes, count, POINTREC_RETURN_ADDRESS())) return count;
+    return write_unstaged(handle, bytes, count, POINTREC_RETURN_ADDRESS());
 }
 
 int32_t write_text(Handle handle, TextArg text) {

@@ -8,10 +8,6 @@ constexpr int64_t HIGHEST_INT32 = 2147483647LL;
 
 }  // namespace
 
-bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
-
-bool is_digit(char character) { return character >= '0' && character <= '9'; }
-
 const char* skip_blanks(const char* text) {
     while (is_blank(*text)) ++text;
     return text;
@@ -80,7 +76,60 @@ int32_t read_integer(const char* text, const char** end, int32_t* value) {
     return READ_OK;
 }
 
+namespace {
+
+// Past this a magnitude is out of range at any scale; up to it, ten times it still fits 64 bits.
+constexpr uint64_t BEYOND_RANGE = 1000000000000000ULL;
+// Digits that always fit a 64-bit magnitude.
+constexpr int32_t ONE_PASS_DIGITS = 18;
+
+}  // namespace
+
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value) {
+    if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
+    if (places < 0) places = 0;
+    const char* position = skip_blanks(text);
+    bool negative = *position == '-';
+    if (negative) ++position;
+    // One pass: the integer digits and the first `places` fraction digits
+    // make the truncated magnitude; the digit behind them rounds it.
+    uint64_t magnitude = 0;
+    int32_t digit_count = 0;
+    for (; is_digit(*position); ++position, ++digit_count) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
+    }
+    int32_t fraction_digits = 0;
+    char rounding_digit = '0';
+    if (*position == '.') {
+        for (++position; is_digit(*position); ++position, ++digit_count, ++fraction_digits) {
+            if (fraction_digits < places) {
+                magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
+            } else if (fraction_digits == places) {
+                rounding_digit = *position;
+            }
+        }
+    }
+    if (end != nullptr) *end = position;
+    if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
+    if (digit_count == 0) return READ_NO_DIGITS;
+    // Longer numbers may not fit 64 bits: they go the general way, through their text.
+    if (digit_count > ONE_PASS_DIGITS) return read_fixed_point_by_text(text, end, places, value);
+    for (int32_t i = fraction_digits; i < places; ++i) {
+        if (magnitude > BEYOND_RANGE) return READ_OUT_OF_RANGE;
+        magnitude *= 10;
+    }
+    const uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    if (rounding_digit >= '5') ++magnitude;
+    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    // In unsigned arithmetic, so that 2147483648 negates without overflow.
+    if (value != nullptr)
+        *value =
+            static_cast<int32_t>(negative ? 0U - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude));
+    return READ_OK;
+}
+
+int32_t read_fixed_point_by_text(const char* text, const char** end, int32_t places, int32_t* value) {
     const char* start = skip_blanks(text);
     const char* position = start;
     bool negative = *position == '-';

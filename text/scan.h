@@ -13,8 +13,9 @@ inline constexpr int32_t FIXED_POINT_MAX_DIGITS = 80;
 inline constexpr int32_t FIXED_POINT_MAX_PLACES = 9;
 inline constexpr int32_t FIXED_POINT_SCRATCH = 100;
 
-bool is_blank(char character);
-bool is_digit(char character);
+// HT, LF, VT, FF, CR and space.
+inline bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
+inline bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
 // The first position at or after text that holds no blank.
 const char* skip_blanks(const char* text);
@@ -35,3 +36,7 @@ int32_t read_integer(const char* text, const char** end, int32_t* value);
 // A decimal number scaled by 10^places (places clamped to 0..9), rounded half
 // away from zero on the first dropped digit. The end is always set.
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value);
+
+// The same, by way of the number's text read back as an integer: the
+// general way, which read_fixed_point takes for numbers of many digits.
+int32_t read_fixed_point_by_text(const char* text, const char** end, int32_t places, int32_t* value);

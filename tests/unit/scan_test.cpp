@@ -163,3 +163,97 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both ways of reading a number give the same result, end and value.
+void expect_both_ways_agree(const std::string& text, int32_t places) {
+    const char* end_one = nullptr;
+    const char* end_general = nullptr;
+    int32_t value_one = 0x5a5a5a5a;
+    int32_t value_general = 0x5a5a5a5a;
+    int32_t one = read_fixed_point(text.c_str(), &end_one, places, &value_one);
+    int32_t general = read_fixed_point_by_text(text.c_str(), &end_general, places, &value_general);
+    EXPECT_EQ(one, general) << '"' << text << "\" at " << places << " places";
+    EXPECT_EQ(end_one, end_general) << '"' << text << '"';
+    if (general == READ_OK) EXPECT_EQ(value_one, value_general) << '"' << text << "\" at " << places << " places";
+}
+
+TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
+    std::vector<std::string> numbers = {
+        "0",
+        "-0",
+        ".5",
+        "-.5",
+        "5.",
+        "-",
+        ".",
+        "-.",
+        "0.000005",
+        "-0.000005",
+        "0.0000049",
+        "-0.0000049",
+        "21474.83647",
+        "21474.836474",
+        "21474.836475",
+        "21474.83648",
+        "-21474.83648",
+        "-21474.836484",
+        "-21474.836485",
+        "-21474.83649",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "  \t-12.5x",
+        "\v\f7.25",
+        "1.999999",
+        "-1.9999995",
+        "99999999999999999",
+        "0.99999999999999999",
+        // 2^64 and just past it: a 64-bit magnitude would wrap to a small value.
+        "18446744073709551616",
+        "18446744073709551617.5",
+        "1844674407370955.1616",
+        "-184467440737095516.16",
+    };
+    // Digit counts around where one pass ends (18 and 19) and around the limit (80 and 81), with
+    // leading zeros that keep the value small and without them.
+    for (int digits : {17, 18, 19, 20, 79, 80, 81}) {
+        numbers.push_back(std::string(digits, '9'));
+        numbers.push_back(std::string(digits - 1, '0') + "7");
+        numbers.push_back("-" + std::string(digits - 6, '0') + "21474.83648");
+        numbers.push_back("0." + std::string(digits - 1, '0') + "5");
+        numbers.push_back(std::string(digits - 7, '0') + "1.000005");
+        numbers.push_back("." + std::string(digits, '4'));
+    }
+    for (const std::string& number : numbers) {
+        for (int32_t places = -1; places <= 10; ++places) expect_both_ways_agree(number, places);
+    }
+    // Random numbers of every length up to the limit, mostly near the range.
+    uint32_t state = 2026;
+    auto next = [&state]() { return state = state * 1103515245U + 12345U; };
+    for (int i = 0; i < 20000; ++i) {
+        std::string number = next() % 4 == 0 ? "-" : "";
+        int integer_digits = static_cast<int>(next() % 24);
+        int fraction_digits = static_cast<int>(next() % 12);
+        if (i % 10 == 0) integer_digits = static_cast<int>(next() % 82);
+        for (int d = 0; d < integer_digits; ++d) number += static_cast<char>('0' + (d == 0 ? next() % 3 : next() % 10));
+        if (next() % 3 != 0) number += '.';
+        for (int d = 0; d < fraction_digits; ++d) number += static_cast<char>('0' + next() % 10);
+        expect_both_ways_agree(number, static_cast<int32_t>(next() % 10));
+    }
+}
+
+TEST(FixedPoint, EndAndValueMayBeNull) {
+    int32_t value = 0;
+    EXPECT_EQ(read_fixed_point("12.5 x", nullptr, 5, &value), READ_OK);
+    EXPECT_EQ(value, 1250000);
+    const char* end = nullptr;
+    const char text[] = "12.5 x";
+    EXPECT_EQ(read_fixed_point(text, &end, 5, nullptr), READ_OK);
+    EXPECT_EQ(end, text + 4);
+    EXPECT_EQ(read_fixed_point("99999999999999999999.5", nullptr, 5, nullptr), READ_OUT_OF_RANGE);
+}
+
+}  // namespace
