@@ -268,13 +268,18 @@ std::vector<ShortWriteCase> short_write_cases(const Corpus& corpus, bool few) {
                                   long_label + long_one.label_size,
                                   64 * KiB + 3,
                                   past_64k.record_start + 9,
-                                  past_3m.record_start,
                                   past_3m.record_start + 13 + past_3m.label_size / 2,
-                                  total - 1,
                                   total};
     if (!few) {
-        std::vector<size_t> more = {3, 9, first_end + 1, long_label + long_one.label_size + 1, past_64k.record_start,
-                                    3 * MiB + 7, corpus.records.back().record_start + 2};
+        std::vector<size_t> more = {3,
+                                    9,
+                                    first_end + 1,
+                                    long_label + long_one.label_size + 1,
+                                    past_64k.record_start,
+                                    3 * MiB + 7,
+                                    past_3m.record_start,
+                                    corpus.records.back().record_start + 2,
+                                    total - 1};
         limits.insert(limits.end(), more.begin(), more.end());
     }
     std::vector<ShortWriteCase> cases = {{Sink::full_device, 0}, {Sink::closed_pipe, 0}};
@@ -289,7 +294,7 @@ TEST(TransferContract, ShortWriteAtAnyByteLeavesThePrefixTheReportAndTheRestOfTh
     const Corpus corpus = mixed_corpus(3 * MiB + 600 * KiB);
     ASSERT_GT(corpus.output.size(), 3 * MiB + 64 * KiB);
     const std::string output_path = temporary_path("output");
-    // Under the emulator each run costs a start-up and every read of a pipe a round trip: fewer limits there.
+    // Under the emulator every run costs a start-up and long runs are slow: fewer limits, every kind of place kept.
     for (const ShortWriteCase& c : short_write_cases(corpus, running_under_emulator())) {
         for (InputKind kind : {InputKind::file, InputKind::pipe}) {
             SCOPED_TRACE(describe(kind, c));
@@ -435,7 +440,7 @@ TEST(TransferContract, CreatePipeInputConvertsAndLeavesTheRestInThePipe) {
     conversions[1].point(100000, 200000, "a", false, ' ', "\r\n");
     conversions[1].skipped("x\n");
     conversions[1].point(300000, 400000, "b", false, ' ', "");
-    conversions[2] = mixed_corpus(200 * KiB);
+    conversions[2] = mixed_corpus(40 * KiB);
     for (const Corpus& corpus : conversions) {
         SCOPED_TRACE(std::to_string(corpus.input.size()) + " bytes of input");
         RunOptions options;
@@ -448,22 +453,35 @@ TEST(TransferContract, CreatePipeInputConvertsAndLeavesTheRestInThePipe) {
         EXPECT_EQ(file_content(rest_path), "");
     }
 
+    // The launcher writes the rest under the same size limit: the capped
+    // output falls short in the last record, so that the rest is small.
     const Corpus& corpus = conversions[2];
-    for (Sink sink : {Sink::full_device, Sink::closed_pipe}) {
-        SCOPED_TRACE(sink == Sink::full_device ? "output to /dev/full" : "output to a pipe closed by its reader");
+    const std::string output_path = temporary_path("output");
+    const ShortWriteCase failures[] = {
+        {Sink::full_device, 0}, {Sink::closed_pipe, 0}, {Sink::capped_file, corpus.records.back().record_start + 7}};
+    for (const ShortWriteCase& c : failures) {
+        SCOPED_TRACE(describe(InputKind::pipe, c));
         RunOptions options;
         options.input = corpus.input;
         options.launcher = {launcher, rest_name};
-        if (sink == Sink::full_device) options.output_path = "/dev/full";
-        options.output_reader_gone = sink == Sink::closed_pipe;
+        if (c.sink == Sink::full_device) options.output_path = "/dev/full";
+        options.output_reader_gone = c.sink == Sink::closed_pipe;
+        if (c.sink == Sink::capped_file) {
+            options.output_path = output_path;
+            options.output_size_limit = static_cast<long>(c.limit);
+        }
         RunResult result = run_program(options);
-        ShortWrite expected = short_write_under(corpus, 0);
+        ShortWrite expected = short_write_under(corpus, c.limit);
+        if (c.sink == Sink::capped_file) {
+            EXPECT_TRUE(same_bytes(file_content(output_path), corpus.output.substr(0, c.limit)));
+        }
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.error, expected_error_after_short_write(result.error, plain(STDOUT_DISPLAY_NAME),
                                                                  expected.requested, expected.written));
         EXPECT_TRUE(same_bytes(file_content(rest_path), corpus.input.substr(expected.line_end)));
     }
     unlink(rest_path.c_str());
+    unlink(output_path.c_str());
 }
 
 }  // namespace
