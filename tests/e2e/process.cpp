@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <tuple>
 
-std::vector<std::string> program_command(const std::string& null_slot, const std::vector<std::string>& launcher) {
+std::vector<std::string> program_command(const std::string& null_slot, const std::vector<std::string>& before_program) {
     std::vector<std::string> command;
     if (const char* wrapper = getenv("POINTREC_WRAPPER")) {
         std::istringstream words(wrapper);
@@ -28,7 +28,7 @@ std::vector<std::string> program_command(const std::string& null_slot, const std
         command.push_back(launcher);
         command.push_back(null_slot);
     }
-    command.insert(command.end(), launcher.begin(), launcher.end());
+    command.insert(command.end(), before_program.begin(), before_program.end());
     const char* binary = getenv("POINTREC_BINARY");
     if (binary == nullptr) throw std::runtime_error("POINTREC_BINARY is not set");
     command.push_back(binary);
@@ -309,8 +309,8 @@ RunResult CoProcess::finish() {
         exited = waitpid(child_, &status, WNOHANG) == child_;
     }
     child_ = -1;
-    for (auto [descriptor, into, open] : {std::tuple{output_, &result.output, output_open},
-                                          std::tuple{error_, &result.error, error_open}}) {
+    for (auto [descriptor, into, open] :
+         {std::tuple{output_, &result.output, output_open}, std::tuple{error_, &result.error, error_open}}) {
         fcntl(descriptor, F_SETFL, O_NONBLOCK);
         while (open) {
             size_t before = into->size();

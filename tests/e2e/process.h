@@ -14,14 +14,14 @@ struct RunOptions {
     bool output_reader_gone = false;  // a pipe whose reading end is already closed
     bool close_error = false;
     std::string error_path;
-    bool terminal = false;        // a controlling pseudo-terminal, read into RunResult::terminal
-    long output_size_limit = -1;  // largest file the program may write (RLIMIT_FSIZE), -1 for none
-    std::string null_slot;        // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
-    std::vector<std::string> launcher;  // words run before the program (after the wrapper)
-    bool keep_input_rest = false;  // the pipe on standard input is kept; its rest goes to RunResult::input_rest
-    bool output_packets = false;   // the output pipe in packet mode (O_DIRECT)
-    bool error_to_output = false;  // standard error shares standard output's file or pipe (2>&1)
-    int stop_signal = 0;           // sent to the program once stop_after_output bytes of output have come
+    bool terminal = false;              // a controlling pseudo-terminal, read into RunResult::terminal
+    long output_size_limit = -1;        // largest file the program may write (RLIMIT_FSIZE), -1 for none
+    std::string null_slot;              // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
+    std::vector<std::string> launcher;  // a launcher and its arguments, run before the program (after the wrapper)
+    bool keep_input_rest = false;       // the pipe on standard input is kept; its rest goes to RunResult::input_rest
+    bool output_packets = false;        // the output pipe in packet mode (O_DIRECT)
+    bool error_to_output = false;       // standard error shares standard output's file or pipe (2>&1)
+    int stop_signal = 0;                // sent to the program once stop_after_output bytes of output have come
     size_t stop_after_output = 0;
 };
 
@@ -31,15 +31,15 @@ struct RunResult {
     std::string terminal;
     int status = -1;  // exit status, or -1 when a signal ended it
     int signal = 0;
-    std::string input_rest;           // what the next reader of the input pipe gets (keep_input_rest)
+    std::string input_rest;            // what the next reader of the input pipe gets (keep_input_rest)
     std::vector<size_t> output_reads;  // the size of each read from a packet-mode output pipe
 };
 
 // The command that runs the program: POINTREC_WRAPPER (if set, split on
 // blanks), then POINTREC_NULL_LAUNCHER and the slot when null_slot is set,
-// then POINTREC_BINARY.
+// then the words before_program, then POINTREC_BINARY.
 std::vector<std::string> program_command(const std::string& null_slot = "",
-                                         const std::vector<std::string>& launcher = {});
+                                         const std::vector<std::string>& before_program = {});
 
 RunResult run_program(const RunOptions& options);
 

@@ -97,21 +97,12 @@ Corpus mixed_corpus(size_t input_size) {
         int32_t first = (i * 7919) % 200000000 - 100000000;
         int32_t second = (i % 1000) * 100000;
         switch (i % 10) {
-            case 5:
-                corpus.point(first, second, "gate " + std::to_string(i) + " north", true, ' ', "\r\n");
-                break;
+            case 5: corpus.point(first, second, "gate " + std::to_string(i) + " north", true, ' ', "\r\n"); break;
             case 6:
-            case 7:
-                corpus.skipped(skipped_lines[i % 6]);
-                break;
-            case 8:
-                corpus.point(first, -second, long_label(300 + (i * 37) % 600, i), false, ',');
-                break;
-            case 9:
-                corpus.point(second, first, "p" + std::to_string(i), false, ',', "\r\n");
-                break;
-            default:
-                corpus.point(first, second, "p" + std::to_string(i));
+            case 7: corpus.skipped(skipped_lines[i % 6]); break;
+            case 8: corpus.point(first, -second, long_label(300 + (i * 37) % 600, i), false, ','); break;
+            case 9: corpus.point(second, first, "p" + std::to_string(i), false, ',', "\r\n"); break;
+            default: corpus.point(first, second, "p" + std::to_string(i));
         }
     }
     return corpus;
