@@ -31,6 +31,8 @@ constexpr size_t MiB = 1024 * KiB;
 // The fields of one record in the order they are written: the type, the
 // total length, the two values, and the label with its NUL.
 std::array<size_t, 5> field_sizes(size_t label_size) { return {1, 4, 4, 4, label_size + 1}; }
+// Where the label starts in a record: behind the type, the length and the values.
+constexpr size_t LABEL_OFFSET = 1 + 4 + 4 + 4;
 
 // A fixed-point value with five places as a decimal text that reads back as exactly that value.
 std::string decimal_text(int32_t value) {
@@ -243,7 +245,7 @@ std::vector<ShortWriteCase> short_write_cases(const Corpus& corpus, bool few) {
     const Corpus::Converted& past_3m =
         corpus.first_record_where([](const Corpus::Converted& r) { return r.record_start > 3 * MiB; });
     const size_t first_end = corpus.record_end(0);
-    const size_t long_label = long_one.record_start + 13;
+    const size_t long_label = long_one.record_start + LABEL_OFFSET;
     const size_t total = corpus.output.size();
     std::vector<size_t> limits = {0,
                                   1,
@@ -251,7 +253,7 @@ std::vector<ShortWriteCase> short_write_cases(const Corpus& corpus, bool few) {
                                   4,
                                   5,
                                   11,
-                                  13,
+                                  LABEL_OFFSET,
                                   first_end - 1,
                                   first_end,
                                   long_label,
@@ -259,7 +261,7 @@ std::vector<ShortWriteCase> short_write_cases(const Corpus& corpus, bool few) {
                                   long_label + long_one.label_size,
                                   64 * KiB + 3,
                                   past_64k.record_start + 9,
-                                  past_3m.record_start + 13 + past_3m.label_size / 2,
+                                  past_3m.record_start + LABEL_OFFSET + past_3m.label_size / 2,
                                   total};
     if (!few) {
         std::vector<size_t> more = {3,
