@@ -20,3 +20,7 @@ target_link_libraries(pointrec PRIVATE kernel32 user32 gcc)
 # program with a null standard handle.
 add_executable(null_launcher tests/e2e/null_launcher.cpp)
 target_link_options(null_launcher PRIVATE -static)
+
+# And one that gives it an anonymous pipe (CreatePipe) on standard input.
+add_executable(pipe_launcher tests/e2e/pipe_launcher.cpp)
+target_link_options(pipe_launcher PRIVATE -static)

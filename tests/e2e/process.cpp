@@ -14,8 +14,9 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
-std::vector<std::string> program_command(const std::string& null_slot) {
+std::vector<std::string> program_command(const std::string& null_slot, const std::vector<std::string>& before_program) {
     std::vector<std::string> command;
     if (const char* wrapper = getenv("POINTREC_WRAPPER")) {
         std::istringstream words(wrapper);
@@ -27,6 +28,7 @@ std::vector<std::string> program_command(const std::string& null_slot) {
         command.push_back(launcher);
         command.push_back(null_slot);
     }
+    command.insert(command.end(), before_program.begin(), before_program.end());
     const char* binary = getenv("POINTREC_BINARY");
     if (binary == nullptr) throw std::runtime_error("POINTREC_BINARY is not set");
     command.push_back(binary);
@@ -49,29 +51,40 @@ int open_terminal(std::string* slave_name) {
     return master;
 }
 
-void drain(int descriptor, std::string& into, bool* open) {
+void drain(int descriptor, std::string& into, bool* open, std::vector<size_t>* read_sizes = nullptr) {
     char chunk[65536];
     ssize_t got = read(descriptor, chunk, sizeof chunk);
     if (got > 0) {
         into.append(chunk, static_cast<size_t>(got));
+        if (read_sizes != nullptr) read_sizes->push_back(static_cast<size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         *open = false;
     }
 }
 
+[[noreturn]] void execute(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 }  // namespace
 
 RunResult run_program(const RunOptions& options) {
-    std::vector<std::string> command = program_command(options.null_slot);
+    std::vector<std::string> command = program_command(options.null_slot, options.launcher);
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2] = {-1, -1};
     int output_pipe[2] = {-1, -1};
     int error_pipe[2] = {-1, -1};
     bool input_by_pipe = options.input_descriptor < 0 && !options.close_input;
     bool output_by_pipe = options.output_path.empty() && !options.close_output;
-    bool error_by_pipe = options.error_path.empty() && !options.close_error;
+    bool error_by_pipe = options.error_path.empty() && !options.close_error && !options.error_to_output;
     if (input_by_pipe && pipe(input_pipe) != 0) throw std::runtime_error("pipe");
-    if (output_by_pipe && pipe(output_pipe) != 0) throw std::runtime_error("pipe");
+    if (output_by_pipe && pipe2(output_pipe, options.output_packets ? O_DIRECT : 0) != 0) {
+        throw std::runtime_error("pipe");
+    }
     if (output_by_pipe && options.output_reader_gone) {
         // Closed before the child exists, so that no write of its can succeed.
         close(output_pipe[0]);
@@ -107,7 +120,9 @@ RunResult run_program(const RunOptions& options) {
             int file = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             put_on(file, 1);
         }
-        if (error_by_pipe) {
+        if (options.error_to_output) {
+            dup2(1, 2);
+        } else if (error_by_pipe) {
             close(error_pipe[0]);
             put_on(error_pipe[1], 2);
         } else if (options.close_error) {
@@ -123,15 +138,12 @@ RunResult run_program(const RunOptions& options) {
                             static_cast<rlim_t>(options.output_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execute(command);
     }
 
     RunResult result;
-    if (input_by_pipe) close(input_pipe[0]);
+    // Kept by the test, the reading end lets it see what the program left in the pipe.
+    if (input_by_pipe && !options.keep_input_rest) close(input_pipe[0]);
     if (output_by_pipe) close(output_pipe[1]);
     if (error_by_pipe) close(error_pipe[1]);
     if (output_pipe[0] < 0) output_by_pipe = false;
@@ -140,6 +152,8 @@ RunResult run_program(const RunOptions& options) {
     bool output_open = output_by_pipe;
     bool error_open = error_by_pipe;
     bool terminal_open = master >= 0;
+    bool stop_sent = options.stop_signal == 0;
+    std::vector<size_t>* output_reads = options.output_packets ? &result.output_reads : nullptr;
     // Never block on the child's input while it may be blocked on its output.
     if (input_open) fcntl(input_pipe[1], F_SETFL, O_NONBLOCK);
     if (input_open && options.input.empty()) {
@@ -171,14 +185,30 @@ RunResult run_program(const RunOptions& options) {
                     input_open = false;
                 }
             } else if (output_open && descriptor == output_pipe[0]) {
-                drain(descriptor, result.output, &output_open);
+                drain(descriptor, result.output, &output_open, output_reads);
             } else if (error_open && descriptor == error_pipe[0]) {
                 drain(descriptor, result.error, &error_open);
             } else if (terminal_open && descriptor == master) {
                 drain(descriptor, result.terminal, &terminal_open);
             }
         }
+        if (!stop_sent && result.output.size() >= options.stop_after_output) {
+            kill(child, options.stop_signal);
+            stop_sent = true;
+        }
         exited = waitpid(child, &status, WNOHANG) == child;
+    }
+    if (input_by_pipe && options.keep_input_rest) {
+        // The next reader gets what stands in the pipe, then what was not yet written to it.
+        fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
+        bool open = true;
+        for (;;) {
+            size_t before = result.input_rest.size();
+            drain(input_pipe[0], result.input_rest, &open);
+            if (!open || result.input_rest.size() == before) break;
+        }
+        result.input_rest.append(options.input, written, std::string::npos);
+        close(input_pipe[0]);
     }
     if (input_open) close(input_pipe[1]);
     // Whatever the pipes and the terminal still hold once the program has ended.
@@ -190,13 +220,104 @@ RunResult run_program(const RunOptions& options) {
         bool open = true;
         for (;;) {
             size_t before = into[i]->size();
-            drain(readable[i], *into[i], &open);
+            drain(readable[i], *into[i], &open, i == 0 ? output_reads : nullptr);
             if (!open || into[i]->size() == before) break;
         }
     }
     if (output_by_pipe) close(output_pipe[0]);
     if (error_by_pipe) close(error_pipe[0]);
     if (master >= 0) close(master);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+CoProcess::CoProcess() {
+    std::vector<std::string> command = program_command();
+    signal(SIGPIPE, SIG_IGN);
+    int input_pipe[2];
+    int output_pipe[2];
+    int error_pipe[2];
+    if (pipe2(input_pipe, O_CLOEXEC) != 0 || pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    child_ = fork();
+    if (child_ == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(input_pipe[0], 0);
+        dup2(output_pipe[1], 1);
+        dup2(error_pipe[1], 2);
+        execute(command);
+    }
+    close(input_pipe[0]);
+    close(output_pipe[1]);
+    close(error_pipe[1]);
+    input_ = input_pipe[1];
+    output_ = output_pipe[0];
+    error_ = error_pipe[0];
+}
+
+CoProcess::~CoProcess() {
+    if (child_ > 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    for (int descriptor : {input_, output_, error_}) {
+        if (descriptor >= 0) close(descriptor);
+    }
+}
+
+bool CoProcess::write_input(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(input_, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool CoProcess::read_output(size_t count, int timeout_ms, std::string* bytes) {
+    bytes->clear();
+    while (bytes->size() < count) {
+        pollfd ready = {output_, POLLIN, 0};
+        if (poll(&ready, 1, timeout_ms) <= 0) return false;
+        char chunk[4096];
+        ssize_t got = read(output_, chunk, std::min(sizeof chunk, count - bytes->size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes->append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+RunResult CoProcess::finish() {
+    close(input_);
+    input_ = -1;
+    RunResult result;
+    bool output_open = true;
+    bool error_open = true;
+    int status = 0;
+    bool exited = false;
+    // As in run_program: the pipes are read until the program has ended.
+    while (!exited) {
+        pollfd watched[2] = {{output_, POLLIN, 0}, {error_, POLLIN, 0}};
+        poll(watched, 2, 20);
+        if (output_open && watched[0].revents != 0) drain(output_, result.output, &output_open);
+        if (error_open && watched[1].revents != 0) drain(error_, result.error, &error_open);
+        exited = waitpid(child_, &status, WNOHANG) == child_;
+    }
+    child_ = -1;
+    for (auto [descriptor, into, open] :
+         {std::tuple{output_, &result.output, output_open}, std::tuple{error_, &result.error, error_open}}) {
+        fcntl(descriptor, F_SETFL, O_NONBLOCK);
+        while (open) {
+            size_t before = into->size();
+            drain(descriptor, *into, &open);
+            if (into->size() == before) break;
+        }
+    }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

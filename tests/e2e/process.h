@@ -1,6 +1,7 @@
 // Runs the built program as a separate process with real pipes and files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@ struct RunOptions {
     bool output_reader_gone = false;  // a pipe whose reading end is already closed
     bool close_error = false;
     std::string error_path;
-    bool terminal = false;        // a controlling pseudo-terminal, read into RunResult::terminal
-    long output_size_limit = -1;  // largest file the program may write (RLIMIT_FSIZE), -1 for none
-    std::string null_slot;        // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
+    bool terminal = false;              // a controlling pseudo-terminal, read into RunResult::terminal
+    long output_size_limit = -1;        // largest file the program may write (RLIMIT_FSIZE), -1 for none
+    std::string null_slot;              // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
+    std::vector<std::string> launcher;  // a launcher and its arguments, run before the program (after the wrapper)
+    bool keep_input_rest = false;       // the pipe on standard input is kept; its rest goes to RunResult::input_rest
+    bool output_packets = false;        // the output pipe in packet mode (O_DIRECT)
+    bool error_to_output = false;       // standard error shares standard output's file or pipe (2>&1)
+    int stop_signal = 0;                // sent to the program once stop_after_output bytes of output have come
+    size_t stop_after_output = 0;
 };
 
 struct RunResult {
@@ -24,11 +31,36 @@ struct RunResult {
     std::string terminal;
     int status = -1;  // exit status, or -1 when a signal ended it
     int signal = 0;
+    std::string input_rest;            // what the next reader of the input pipe gets (keep_input_rest)
+    std::vector<size_t> output_reads;  // the size of each read from a packet-mode output pipe
 };
 
 // The command that runs the program: POINTREC_WRAPPER (if set, split on
 // blanks), then POINTREC_NULL_LAUNCHER and the slot when null_slot is set,
-// then POINTREC_BINARY.
-std::vector<std::string> program_command(const std::string& null_slot = "");
+// then the words before_program, then POINTREC_BINARY.
+std::vector<std::string> program_command(const std::string& null_slot = "",
+                                         const std::vector<std::string>& before_program = {});
 
 RunResult run_program(const RunOptions& options);
+
+// The program with a pipe on each standard stream, driven a step at a time,
+// the way a caller that waits for each answer drives it.
+class CoProcess {
+public:
+    CoProcess();
+    ~CoProcess();
+    CoProcess(const CoProcess&) = delete;
+    CoProcess& operator=(const CoProcess&) = delete;
+
+    bool write_input(const std::string& bytes);
+    // Exactly count bytes of output, or false once timeout_ms has passed without them.
+    bool read_output(size_t count, int timeout_ms, std::string* bytes);
+    // Ends the input, then collects the rest of both outputs and the status.
+    RunResult finish();
+
+private:
+    int child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int error_ = -1;
+};
