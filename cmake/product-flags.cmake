@@ -1,6 +1,21 @@
 # Flags shared by every target built from product code: no exceptions, no
 # RTTI, no hidden runtime calls for static locals.
+if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    # CMake's defaults turn on exceptions and RTTI, and in Debug run-time
+    # checks that call into the C runtime.
+    foreach(flags CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_DEBUG)
+        string(REGEX REPLACE "/EHsc|/GR|/RTC1" "" ${flags} "${${flags}}")
+    endforeach()
+endif()
+
 function(pointrec_product_flags target)
+    if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+        # /Zl: the objects name no default C runtime library; the static
+        # runtime setting keeps the headers from declaring its calls as imports.
+        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:/W4;/EHs-c-;/GR-;/Zc:threadSafeInit-;/Zl>")
+        set_property(TARGET ${target} PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
+        return()
+    endif()
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wshadow
         -fno-exceptions -fno-rtti -fno-threadsafe-statics

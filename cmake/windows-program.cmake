@@ -3,10 +3,47 @@
 add_executable(pointrec platform/win32.cpp platform/win32_runtime.cpp)
 pointrec_product_flags(pointrec)
 pointrec_link_time_optimisation(pointrec)
+target_link_libraries(pointrec PRIVATE pointrec_core)
+
+if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    # cl.exe or clang-cl with link.exe or lld-link. Without a C runtime the
+    # program brings its own stack probe, and its import libraries come from
+    # the two .def files that list the calls it makes.
+    enable_language(ASM_MASM)
+    # CMake's default list of Windows libraries, linked into every program.
+    set(CMAKE_CXX_STANDARD_LIBRARIES "")
+    target_sources(pointrec PRIVATE platform/win32_chkstk.asm)
+    set_source_files_properties(platform/win32_runtime.cpp PROPERTIES COMPILE_OPTIONS "/Oi-")
+    foreach(target pointrec pointrec_core)
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:/GS->)
+    endforeach()
+    find_program(POINTREC_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
+    foreach(dll kernel32 user32)
+        set(def ${PROJECT_SOURCE_DIR}/platform/${dll}.def)
+        set(lib ${CMAKE_CURRENT_BINARY_DIR}/${dll}.lib)
+        if(POINTREC_DLLTOOL)
+            set(make_lib ${POINTREC_DLLTOOL} -m i386:x86-64 -d ${def} -l ${lib})
+        else()
+            # lib.exe makes the same import library on a Windows machine.
+            set(make_lib ${CMAKE_AR} /nologo /machine:x64 /def:${def} /out:${lib})
+        endif()
+        add_custom_command(OUTPUT ${lib} COMMAND ${make_lib} DEPENDS ${def} VERBATIM)
+        list(APPEND import_libraries ${lib})
+    endforeach()
+    add_custom_target(pointrec_import_libraries DEPENDS ${import_libraries})
+    add_dependencies(pointrec pointrec_import_libraries)
+    target_link_libraries(pointrec PRIVATE ${import_libraries})
+    target_link_options(pointrec PRIVATE
+        /NODEFAULTLIB /ENTRY:process_start /SUBSYSTEM:CONSOLE /MANIFEST:NO)
+    set_property(TARGET pointrec APPEND PROPERTY LINK_DEPENDS ${import_libraries})
+    # The test suite's null launcher needs a C runtime, which this build
+    # cannot assume; the suite takes the mingw-w64 one.
+    return()
+endif()
+
 # The copies the compiler calls stay plain code: never turned back into calls of themselves.
 set_source_files_properties(platform/win32_runtime.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
-target_link_libraries(pointrec PRIVATE pointrec_core)
 foreach(target pointrec pointrec_core)
     target_compile_options(${target} PRIVATE -fno-stack-protector -ffreestanding)
 endforeach()

@@ -2,11 +2,13 @@
 // GCC and Clang spell them one way, the MSVC dialect another.
 #pragma once
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
+#if defined(_MSC_VER)
 #include <cstddef>
-#pragma intrinsic(_ReturnAddress, memcpy)
+// Declared here rather than through <intrin.h>, which drags in half of the
+// C library's headers; the pragma makes both calls compile to inline code.
+extern "C" void* _ReturnAddress();
 extern "C" void* memcpy(void* destination, const void* source, std::size_t count);
+#pragma intrinsic(_ReturnAddress, memcpy)
 #define POINTREC_NOINLINE __declspec(noinline)
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)

@@ -3,6 +3,12 @@
 // so that these loops are not turned back into calls of themselves.
 #include <cstddef>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+// cl.exe treats these as intrinsics, which may not be defined (clang-cl
+// allows it, and older releases do not know this pragma).
+#pragma function(memcpy, memmove, memset, memcmp)
+#endif
+
 extern "C" {
 
 void* memcpy(void* destination, const void* source, size_t count) {
