@@ -8,7 +8,7 @@
 #include "streams/streams.h"
 #include "text/line_scan.h"
 
-OutputBatch output_batch = {nullptr, false, 0, 0, 0, {}, {}, {}, 0, {}};
+OutputBatch output_batch;
 
 namespace {
 
@@ -50,7 +50,7 @@ void charge_short_write() {
     const unsigned char* data = batch.bytes + start;
     int32_t requested = static_cast<int32_t>(batch.ends[failing] - start);
     uint32_t written = batch.flushed - start;
-    if (write_failure_armed) input_window.leave_at = batch.marks[failing];
+    if (write_failure_armed) leave_input_at(batch.marks[failing]);
     // Nothing staged behind the failing write goes out, as nothing behind it would have been written.
     clear();
     report_write_failure(site, batch.handle, data, requested, written);

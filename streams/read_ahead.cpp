@@ -5,7 +5,8 @@
 #include "streams/reports.h"
 #include "streams/streams.h"
 
-InputWindow input_window = {nullptr, InputMode::undecided, 0, 0, 0, 0, 0, LEAVE_BEHIND_HANDED_OUT, {}};
+// Zero at start, so the window takes no room in the program file.
+InputWindow input_window;
 
 namespace {
 
@@ -95,7 +96,8 @@ void reset_input_window() {
     window.base = 0;
     window.consumed = window.next = window.end = 0;
     window.line_start = 0;
-    window.leave_at = LEAVE_BEHIND_HANDED_OUT;
+    window.leave_early = false;
+    window.leave_at = 0;
 }
 
 bool reads_ahead(platform::Handle handle) {
@@ -119,7 +121,7 @@ uint32_t refill_window() {
 }
 
 void leave_input() {
-    uint64_t target = window.leave_at == LEAVE_BEHIND_HANDED_OUT ? handed_out_position() : window.leave_at;
+    uint64_t target = window.leave_early ? window.leave_at : handed_out_position();
     InputMode mode = window.mode;
     // Settled once: a failure while settling ends the process without coming back here.
     window.mode = InputMode::by_byte;

@@ -25,11 +25,10 @@ struct InputWindow {
     uint32_t next;        // bytes of the window handed out
     uint32_t end;         // bytes in the window
     uint64_t line_start;  // position where the line being read began
-    uint64_t leave_at;    // where the stream is left at exit; LEAVE_BEHIND_HANDED_OUT unless a failure says otherwise
+    bool leave_early;     // a failure or a stop set where the stream is left at exit:
+    uint64_t leave_at;    // there, instead of behind the last byte handed out
     char bytes[WINDOW_CAPACITY];
 };
-
-inline constexpr uint64_t LEAVE_BEHIND_HANDED_OUT = ~uint64_t{0};
 
 extern InputWindow input_window;
 
@@ -46,6 +45,13 @@ inline uint64_t handed_out_position() { return input_window.base + input_window.
 // Called when the window is used up: new bytes, or 0 at the end of input.
 // Staged output goes out first, so nothing waits on input while records do.
 uint32_t refill_window();
+
+// Has leave_input leave the stream at position rather than behind the last
+// byte handed out.
+inline void leave_input_at(uint64_t position) {
+    input_window.leave_early = true;
+    input_window.leave_at = position;
+}
 
 // Leaves the stream at leave_at (or behind the last byte handed out): a file
 // is moved back, a pipe gives up the bytes still owed to it.

@@ -175,7 +175,7 @@ void exit_program(int32_t status) {
 }
 
 void stop_run() {
-    input_window.leave_at = flush_output_without_waiting(input_window.line_start);
+    leave_input_at(flush_output_without_waiting(input_window.line_start));
     leave_input();
     platform::exit_on_stop_request();
 }

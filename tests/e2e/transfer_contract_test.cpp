@@ -399,6 +399,8 @@ TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
 // Where every write stays visible as one read, a packet-mode pipe, each
 // record arrives as its five fields.
 TEST(TransferContract, PacketPipeReceivesOneWritePerField) {
+    // Under Wine a packet-mode Unix pipe looks like a byte pipe; the Windows counterpart is a message-mode pipe.
+    if (running_under_emulator()) GTEST_SKIP() << "a Windows program cannot see a Unix pipe's packet mode";
     const Corpus corpus = mixed_corpus(64 * KiB);
     std::vector<size_t> expected_reads;
     for (const Corpus::Converted& converted : corpus.records) {
