@@ -251,12 +251,14 @@ TEST(FormatText, BuildsWordsFromTypedArguments) {
 
 TEST(FixedFormats, RenderAsIntended) {
     char destination[4096];
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 1);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{1});
     EXPECT_STREQ(destination, "1 record written.\n");
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 0);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{0});
     EXPECT_STREQ(destination, "0 records written.\n");
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 1234567);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{1234567});
     EXPECT_STREQ(destination, "1,234,567 records written.\n");
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{2147483648});
+    EXPECT_STREQ(destination, "2,147,483,648 records written.\n");
     format_text(destination, sizeof destination, READ_NULL_FORMAT, 1);
     EXPECT_STREQ(destination, "A read of 1 byte was asked of a missing stream; it reads as end of input.");
     format_text(destination, sizeof destination, BAD_WIDTH_FORMAT, -7);
