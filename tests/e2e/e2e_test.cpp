@@ -166,6 +166,55 @@ TEST(EndToEnd, InputFileOffsetEndsBehindTheLastLineConsumed) {
     unlink(output_path.c_str());
 }
 
+// A size limit on the output file (ulimit -f) is a short write like any
+// other: the framed report, status 1, and the next reader of the input gets
+// the lines behind the one whose record failed.
+struct SizeLimitCase {
+    std::string input_kind;  // "file": standard input is a regular file
+    long limit;              // largest output file, in bytes
+};
+
+TEST(EndToEnd, OutputSizeLimitIsAShortWrite) {
+    const std::vector<std::string> lines = {"1 2 a\n", "3 4 b\n", "5 6 c\n"};
+    const std::vector<std::string> records = {record(100000, 200000, "a"), record(300000, 400000, "b"),
+                                              record(500000, 600000, "c")};
+    const SizeLimitCase cases[] = {
+        {"file", 0},
+        {"file", static_cast<long>(records[0].size()) + 5},
+    };
+    const std::string output_path = "/tmp/pointrec-e2e-limited-output";
+    for (const SizeLimitCase& c : cases) {
+        // The first record that does not fit whole, and what follows its line.
+        size_t failing = 0;
+        size_t output_end = records[0].size();
+        while (static_cast<long>(output_end) <= c.limit) output_end += records[++failing].size();
+        std::string rest;
+        for (size_t i = failing + 1; i < lines.size(); ++i) rest += lines[i];
+        std::string input;
+        for (const std::string& line : lines) input += line;
+        InputFile file(input);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        options.output_path = output_path;
+        options.output_size_limit = c.limit;
+        RunResult result = run_program(options);
+        std::string what = c.input_kind + " at " + std::to_string(c.limit);
+        EXPECT_EQ(result.signal, 0) << what;
+        EXPECT_EQ(result.status, 1) << what;
+        EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << what << result.error;
+        EXPECT_NE(result.error.find(plain(STDOUT_DISPLAY_NAME)), std::string::npos) << what << result.error;
+        const std::string closing = crlf(plain(FATAL_CLOSING_TEXT));
+        EXPECT_TRUE(result.error.size() >= closing.size() &&
+                    result.error.compare(result.error.size() - closing.size(), closing.size(), closing) == 0)
+            << what << result.error;
+        std::string next_reader_gets;
+        char chunk[256];
+        for (ssize_t got; (got = read(file.descriptor, chunk, sizeof chunk)) > 0;) next_reader_gets.append(chunk, got);
+        EXPECT_EQ(next_reader_gets, rest) << what;
+    }
+    unlink(output_path.c_str());
+}
+
 TEST(EndToEnd, FileAndPipeInputGiveTheSameBytes) {
     std::string input;
     for (int i = 0; i < 30000; ++i) {

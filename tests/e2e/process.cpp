@@ -117,8 +117,9 @@ RunResult run_program(const RunOptions& options) {
             put_on(file, 2);
         }
         if (options.output_size_limit >= 0) {
-            // Past the limit a write fails with EFBIG instead of raising a signal.
-            signal(SIGXFSZ, SIG_IGN);
+            // The disposition a shell gives its commands: a write past the
+            // limit raises the signal unless the program itself ignores it.
+            signal(SIGXFSZ, SIG_DFL);
             rlimit limit = {static_cast<rlim_t>(options.output_size_limit),
                             static_cast<rlim_t>(options.output_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
