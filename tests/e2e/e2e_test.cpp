@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "expected.h"
@@ -340,6 +343,87 @@ TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
         for (const std::string& warning : c.warnings) {
             EXPECT_NE(result.terminal.find(warning), std::string::npos) << c.slot << ": " << result.terminal;
         }
+    }
+}
+
+// The warning stand-ins write control bytes from input as \xHH, so that a
+// label cannot reach a terminal as an escape sequence; the text's line
+// breaks and bytes from 0x80 up pass as they are.
+const std::string HOSTILE_LABEL = "\x1b]0;t\x07\x7f\xc3\xa9\x01";
+const std::string QUOTED_LABEL = "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01";
+
+TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
+    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    RunOptions options;
+    options.input = "1 2 " + HOSTILE_LABEL + "\n";
+    options.close_output = true;
+    options.close_error = true;  // the banner's boxes: texts with CR LF line breaks
+    options.terminal = true;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.terminal.find(QUOTED_LABEL), std::string::npos) << result.terminal;
+    EXPECT_EQ(result.terminal.find('\x1b'), std::string::npos) << result.terminal;
+    EXPECT_EQ(result.terminal.find('\x7f'), std::string::npos) << result.terminal;
+    // The banner's line break reaches the terminal as a line break.
+    std::string banner_line = plain(BANNER_TEXT_1);
+    ASSERT_EQ(banner_line.back(), '\n');
+    banner_line.pop_back();
+    EXPECT_NE(result.terminal.find(banner_line + "\r"), std::string::npos) << result.terminal;
+}
+
+// With no terminal the warnings go to the system log, whichever kind of
+// local socket it listens on: one message per warning, the program named
+// once, control bytes quoted as on the terminal.
+TEST(EndToEnd, WarningsWithoutATerminalReachTheSystemLog) {
+    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        const char* kind = type == SOCK_DGRAM ? "datagram" : "stream";
+        char folder[] = "/tmp/pointrec-log-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/log";
+        int log = socket(AF_UNIX, type | SOCK_NONBLOCK, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << kind;
+        if (type == SOCK_STREAM) ASSERT_EQ(listen(log, 16), 0);
+        RunOptions options;
+        options.input = "1 2 " + HOSTILE_LABEL + "\n";
+        options.close_output = true;
+        options.system_log_socket = path;
+        RunResult result = run_program(options);
+        std::vector<std::string> messages;
+        char bytes[8192];
+        if (type == SOCK_DGRAM) {
+            for (ssize_t got; (got = recv(log, bytes, sizeof bytes, 0)) > 0;) messages.emplace_back(bytes, got);
+        } else {
+            // One connection per message, each message ended by a NUL.
+            for (int connection; (connection = accept(log, nullptr, nullptr)) >= 0; close(connection)) {
+                std::string stream;
+                for (ssize_t got; (got = recv(connection, bytes, sizeof bytes, MSG_DONTWAIT)) > 0;) {
+                    stream.append(bytes, got);
+                }
+                EXPECT_TRUE(!stream.empty() && stream.back() == '\0') << kind;
+                messages.push_back(stream.substr(0, stream.find('\0')));
+            }
+        }
+        close(log);
+        unlink(path.c_str());
+        rmdir(folder);
+        if (result.status == NO_PRIVATE_DEV) GTEST_SKIP() << "no private mount namespace for /dev/log here";
+        EXPECT_EQ(result.status, 0) << kind;
+        // Five field writes, each a warning.
+        ASSERT_EQ(messages.size(), 5U) << kind;
+        const std::string caption = plain(WRITE_NULL_CAPTION);
+        const std::string program = "pointrec: ";
+        ASSERT_EQ(caption.substr(0, program.size()), program);
+        EXPECT_EQ(messages[4], "<12>" + caption + ": " + QUOTED_LABEL) << kind;
+        for (const std::string& message : messages) {
+            EXPECT_EQ(message.substr(0, 4 + program.size()), "<12>" + program) << kind;
+            EXPECT_EQ(message.find("pointrec", 4 + program.size()), std::string::npos) << kind << ": " << message;
+        }
+        // The type byte 0x02 of the record, quoted.
+        EXPECT_EQ(messages[0], "<12>" + caption + ": \\x02") << kind;
     }
 }
 

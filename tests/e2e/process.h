@@ -16,7 +16,13 @@ struct RunOptions {
     bool terminal = false;        // a controlling pseudo-terminal, read into RunResult::terminal
     long output_size_limit = -1;  // largest file the program may write (RLIMIT_FSIZE), -1 for none
     std::string null_slot;        // through POINTREC_NULL_LAUNCHER: "input", "output" or "error" null
+    // A socket that the program finds at /dev/log, in a mount namespace of its
+    // own with an otherwise empty /dev (so no terminal either). A child that
+    // cannot have one exits with NO_PRIVATE_DEV before the program starts.
+    std::string system_log_socket;
 };
+
+inline constexpr int NO_PRIVATE_DEV = 126;
 
 struct RunResult {
     std::string output;
