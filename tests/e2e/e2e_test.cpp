@@ -272,37 +272,51 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
     EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
 }
 
-// On a terminal, processed input stands for the signal keys: they end up on,
-// and every other setting of the terminal is left as it was.
-TEST(EndToEnd, TerminalInputGetsItsSignalKeysAndNothingElseChanges) {
+// On a terminal, processed input stands for the signal keys. They are on
+// for the run only: at every exit the terminal's settings are put back as
+// they were found.
+TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
     if (running_under_emulator()) GTEST_SKIP() << "console modes are the emulator's own";
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
-    before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
-    before.c_lflag |= ICANON;
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
-    // One line, then the end-of-file key at the start of the next.
-    const char typed[] = "1 2 typed\n\x04";
-    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
-    RunOptions options;
-    options.input_descriptor = terminal;
-    RunResult result = run_program(options);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, record(100000, 200000, "typed"));
-    termios after;
-    ASSERT_EQ(tcgetattr(terminal, &after), 0);
-    EXPECT_NE(after.c_lflag & ISIG, 0U);
-    EXPECT_EQ(after.c_lflag & ~static_cast<tcflag_t>(ISIG), before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    close(terminal);
-    close(master);
+    const struct {
+        const char* name;
+        std::string output_path;  // empty for a pipe
+        int status;
+    } cases[] = {
+        {"normal run", "", 0},
+        {"write failure", "/dev/full", 1},
+    };
+    for (const auto& c : cases) {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        termios before;
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
+        before.c_lflag |= ICANON;
+        ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        // One line, then the end-of-file key at the start of the next.
+        const char typed[] = "1 2 typed\n\x04";
+        ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+        RunOptions options;
+        options.input_descriptor = terminal;
+        options.output_path = c.output_path;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        if (c.output_path.empty()) EXPECT_EQ(result.output, record(100000, 200000, "typed"));
+        termios after;
+        ASSERT_EQ(tcgetattr(terminal, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << c.name;
+        EXPECT_EQ(after.c_oflag, before.c_oflag) << c.name;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << c.name;
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << c.name;
+        close(terminal);
+        close(master);
+    }
 }
 
 // A missing standard stream: the run goes on, each transfer on it warns.
