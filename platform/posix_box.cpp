@@ -26,11 +26,14 @@ void append(MessageText& message, const char* text) {
     for (; *text != '\0'; ++text) append_byte(message, *text);
 }
 
+// Computed, not looked up: a digit table would put the hexadecimal digits
+// in the binary as readable text.
+char hex_digit(unsigned value) { return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10); }
+
 // Control bytes go out as \xHH, so that text from input can never reach a
 // terminal as an escape sequence; the text's own line breaks (LF, CR LF)
 // stay, and bytes from 0x80 up pass so that UTF-8 stays readable.
 void append_quoted(MessageText& message, const char* text) {
-    const char digits[] = "0123456789abcdef";
     for (; *text != '\0'; ++text) {
         auto byte = static_cast<unsigned char>(*text);
         bool line_break = byte == '\n' || (byte == '\r' && text[1] == '\n');
@@ -40,8 +43,8 @@ void append_quoted(MessageText& message, const char* text) {
         }
         append_byte(message, '\\');
         append_byte(message, 'x');
-        append_byte(message, digits[byte >> 4]);
-        append_byte(message, digits[byte & 0xF]);
+        append_byte(message, hex_digit(byte >> 4));
+        append_byte(message, hex_digit(byte & 0xF));
     }
 }
 

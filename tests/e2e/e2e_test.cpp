@@ -65,6 +65,14 @@ TEST(EndToEnd, ConvertsLinesToRecords) {
         {"NUL in a line", std::string("1 2 ab\0cd\n", 10), record(100000, 200000, "ab"), 1},
         {"high bytes", "1 2 \x85\xe9\xff\n3 4 \x9f\n",
          record(100000, 200000, "\x85\xe9\xff") + record(300000, 400000, "\x9f"), 2},
+        // 0x80 and "abc" pass the five-bit check of a stored text; input is never one.
+        {"label that looks stored",
+         "1 2 \x80"
+         "abc\n",
+         record(100000, 200000,
+                "\x80"
+                "abc"),
+         1},
         {"skipped lines", "x\n1\n1 2\n1,,2 q\n\n+1 2 q\n", "", 0},
         {"empty input", "", "", 0},
     };
