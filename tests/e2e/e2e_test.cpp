@@ -461,4 +461,71 @@ TEST(EndToEnd, NullHandlesRunOn) {
     }
 }
 
+// The console calls of the Windows program as the emulator's relay trace
+// shows them: "Call DLL.Function(hex,hex,...)" and "Ret  DLL.Function() retval=hex".
+struct TracedCall {
+    std::string function;
+    std::vector<uint64_t> arguments;  // the leading hexadecimal arguments
+    std::string rest;                 // the argument list as traced
+};
+
+std::vector<TracedCall> traced_calls(const std::string& trace, const std::string& function) {
+    std::vector<TracedCall> calls;
+    const std::string call = ":Call " + function + "(";
+    for (size_t at = trace.find(call); at != std::string::npos; at = trace.find(call, at + 1)) {
+        TracedCall traced{function, {}, trace.substr(at + call.size(), trace.find('\n', at) - at - call.size())};
+        // Each argument is a number, for a text followed by the text in quotes.
+        const char* position = traced.rest.c_str();
+        for (char* end; *position != '\0'; position = end + 1) {
+            uint64_t value = strtoull(position, &end, 16);
+            if (end == position) break;
+            traced.arguments.push_back(value);
+            if (end[0] == ' ' && end[1] == '"') {
+                for (end += 2; *end != '\0' && *end != '"'; ++end) {
+                    if (*end == '\\' && end[1] != '\0') ++end;
+                }
+                if (*end == '"') ++end;
+            }
+            if (*end != ',') break;
+        }
+        calls.push_back(traced);
+    }
+    return calls;
+}
+
+// Runs the program with the emulator's relay trace on standard error.
+RunResult run_traced(const RunOptions& options) {
+    std::string before = getenv("WINEDEBUG") != nullptr ? getenv("WINEDEBUG") : "";
+    setenv("WINEDEBUG", "+relay", 1);
+    RunResult result = run_program(options);
+    setenv("WINEDEBUG", before.c_str(), 1);
+    return result;
+}
+
+// The warning box on the real console program: no owner window, a warning
+// icon brought to the foreground, the text and the caption in their places.
+TEST(Windows, WarningBoxArguments) {
+    if (!running_under_emulator() || getenv("POINTREC_NULL_LAUNCHER") == nullptr) {
+        GTEST_SKIP() << "the Windows program under the emulator only";
+    }
+    RunOptions options;
+    options.input = "1 2 Gate7\n";
+    options.null_slot = "output";
+    RunResult result = run_traced(options);
+    EXPECT_EQ(result.status, 0);
+    std::vector<TracedCall> boxes = traced_calls(result.error, "user32.MessageBoxA");
+    ASSERT_EQ(boxes.size(), 5U) << "one box per field of the record";
+    for (const TracedCall& box : boxes) {
+        ASSERT_EQ(box.arguments.size(), 4U) << box.rest;
+        EXPECT_EQ(box.arguments[0], 0U) << box.rest;
+        EXPECT_EQ(box.arguments[3], 0x10000U | 0x30U) << box.rest;  // MB_SETFOREGROUND | MB_ICONWARNING
+        // Text second, caption third, each traced behind its address.
+        size_t caption_at = box.rest.find("\"" + plain(WRITE_NULL_CAPTION) + "\"");
+        EXPECT_NE(caption_at, std::string::npos) << box.rest;
+        EXPECT_LT(box.rest.find(','), caption_at) << box.rest;
+    }
+    EXPECT_NE(boxes[4].rest.find("\"Gate7\""), std::string::npos) << boxes[4].rest;
+    EXPECT_LT(boxes[4].rest.find("\"Gate7\""), boxes[4].rest.find(plain(WRITE_NULL_CAPTION))) << boxes[4].rest;
+}
+
 }  // namespace
