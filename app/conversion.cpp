@@ -55,15 +55,15 @@ void write_banner() {
     write_text(stream_state.error, BANNER_TEXT_2);
 }
 
-void write_summary(int32_t record_count) { write_formatted(stream_state.error, SUMMARY_FORMAT, record_count); }
+void write_summary(int64_t record_count) { write_formatted(stream_state.error, SUMMARY_FORMAT, record_count); }
 
 int32_t run_conversion() {
     write_banner();
-    int32_t record_count = 0;
+    // 64 bits: fast transfers pass 2^31 records within minutes.
+    int64_t record_count = 0;
     char line[LINE_CAPACITY];
     while (read_line(stream_state.input, line, LINE_CAPACITY) != -1) {
-        // Counted in unsigned arithmetic: no overflow is undefined, even past 2^31 records.
-        if (convert_line(line)) record_count = static_cast<int32_t>(static_cast<uint32_t>(record_count) + 1U);
+        if (convert_line(line)) ++record_count;
     }
     write_summary(record_count);
     return 0;

@@ -13,4 +13,4 @@ bool convert_line(const char* line);
 
 // The run's banner, before any input is read, and its summary after the last line.
 void write_banner();
-void write_summary(int32_t record_count);
+void write_summary(int64_t record_count);

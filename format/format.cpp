@@ -261,7 +261,10 @@ void take_over_existing_text(Output& out) {
     while (out.has_room() && out.start[out.length] != '\0') ++out.length;
 }
 
+// Text past the output position (held for a "%>") is cut off first, so
+// that a later "%>" cannot take it over again.
 void trim_trailing_blanks(Output& out) {
+    out.terminate();
     while (out.length > 0 && (out.start[out.length - 1] == ' ' || out.start[out.length - 1] == '\t')) {
         --out.length;
     }

@@ -7,7 +7,7 @@
 #define POINTREC_FIXED_TEXTS(SCRAMBLED, PLAIN)                                                                   \
     SCRAMBLED(BANNER_TEXT_1, "pointrec 1.0: text lines in, point records out\n")                                 \
     SCRAMBLED(BANNER_TEXT_2, "Reading standard input; records go to standard output.\n")                         \
-    SCRAMBLED(SUMMARY_FORMAT, "%,i record%1p written.\n")                                                        \
+    SCRAMBLED(SUMMARY_FORMAT, "%~,i record%1p written.\n")                                                       \
     SCRAMBLED(STDIN_DISPLAY_NAME, "standard input")                                                              \
     SCRAMBLED(STDOUT_DISPLAY_NAME, "standard output")                                                            \
     SCRAMBLED(STDERR_DISPLAY_NAME, "standard error")                                                             \

@@ -1,6 +1,8 @@
 // POSIX stand-in for the console input mode: a terminal's signal keys play
 // the processed-input mode.
 #include <termios.h>
+#include <cerrno>
+#include <csignal>
 
 #include "platform/posix.h"
 
@@ -9,6 +11,29 @@ namespace platform {
 using posix::fail_with_errno;
 using posix::PosixStream;
 using posix::stream_of;
+
+namespace {
+
+// The terminal's settings as found before the run first changed them. They
+// are complete before `known` is set, so a signal handler that sees `known`
+// also sees whole settings.
+struct OriginalSettings {
+    termios settings;
+    int descriptor;
+    volatile sig_atomic_t known;
+};
+
+OriginalSettings original = {};
+
+void remember_original(int descriptor, const termios& settings) {
+    if (original.known != 0) return;
+    original.settings = settings;
+    original.descriptor = descriptor;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    original.known = 1;
+}
+
+}  // namespace
 
 bool get_console_mode(Handle handle, uint32_t* mode) {
     PosixStream* stream = stream_of(handle);
@@ -39,6 +64,7 @@ bool set_console_mode(Handle handle, uint32_t mode) {
     bool want_signals = (mode & MODE_PROCESSED_INPUT) != 0;
     bool has_signals = (settings.c_lflag & ISIG) != 0;
     if (want_signals == has_signals) return true;
+    remember_original(stream->descriptor, settings);
     if (want_signals) {
         settings.c_lflag |= ISIG;
     } else {
@@ -47,6 +73,12 @@ bool set_console_mode(Handle handle, uint32_t mode) {
     return tcsetattr(stream->descriptor, TCSANOW, &settings) == 0 || fail_with_errno();
 }
 
-void posix::restore_terminal() {}
+// Only async-signal-safe calls, and errno kept, for the signal handlers.
+void posix::restore_terminal() {
+    if (original.known == 0) return;
+    int error = errno;
+    tcsetattr(original.descriptor, TCSANOW, &original.settings);
+    errno = error;
+}
 
 }  // namespace platform

@@ -26,7 +26,7 @@ inline std::string crlf(const std::string& text) {
 inline std::string banner() { return crlf(plain(BANNER_TEXT_1) + plain(BANNER_TEXT_2)); }
 
 // The summary for a count, from the fixed text's own directives.
-inline std::string summary(int32_t count) {
+inline std::string summary(int64_t count) {
     char message[256];
     format_text(message, sizeof message, SUMMARY_FORMAT, count);
     return crlf(message);

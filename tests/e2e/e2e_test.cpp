@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "expected.h"
@@ -62,6 +65,14 @@ TEST(EndToEnd, ConvertsLinesToRecords) {
         {"NUL in a line", std::string("1 2 ab\0cd\n", 10), record(100000, 200000, "ab"), 1},
         {"high bytes", "1 2 \x85\xe9\xff\n3 4 \x9f\n",
          record(100000, 200000, "\x85\xe9\xff") + record(300000, 400000, "\x9f"), 2},
+        // 0x80 and "abc" pass the five-bit check of a stored text; input is never one.
+        {"label that looks stored",
+         "1 2 \x80"
+         "abc\n",
+         record(100000, 200000,
+                "\x80"
+                "abc"),
+         1},
         {"skipped lines", "x\n1\n1 2\n1,,2 q\n\n+1 2 q\n", "", 0},
         {"empty input", "", "", 0},
     };
@@ -166,6 +177,55 @@ TEST(EndToEnd, InputFileOffsetEndsBehindTheLastLineConsumed) {
     unlink(output_path.c_str());
 }
 
+// A size limit on the output file (ulimit -f) is a short write like any
+// other: the framed report, status 1, and the next reader of the input gets
+// the lines behind the one whose record failed.
+struct SizeLimitCase {
+    std::string input_kind;  // "file": standard input is a regular file
+    long limit;              // largest output file, in bytes
+};
+
+TEST(EndToEnd, OutputSizeLimitIsAShortWrite) {
+    const std::vector<std::string> lines = {"1 2 a\n", "3 4 b\n", "5 6 c\n"};
+    const std::vector<std::string> records = {record(100000, 200000, "a"), record(300000, 400000, "b"),
+                                              record(500000, 600000, "c")};
+    const SizeLimitCase cases[] = {
+        {"file", 0},
+        {"file", static_cast<long>(records[0].size()) + 5},
+    };
+    const std::string output_path = "/tmp/pointrec-e2e-limited-output";
+    for (const SizeLimitCase& c : cases) {
+        // The first record that does not fit whole, and what follows its line.
+        size_t failing = 0;
+        size_t output_end = records[0].size();
+        while (static_cast<long>(output_end) <= c.limit) output_end += records[++failing].size();
+        std::string rest;
+        for (size_t i = failing + 1; i < lines.size(); ++i) rest += lines[i];
+        std::string input;
+        for (const std::string& line : lines) input += line;
+        InputFile file(input);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        options.output_path = output_path;
+        options.output_size_limit = c.limit;
+        RunResult result = run_program(options);
+        std::string what = c.input_kind + " at " + std::to_string(c.limit);
+        EXPECT_EQ(result.signal, 0) << what;
+        EXPECT_EQ(result.status, 1) << what;
+        EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << what << result.error;
+        EXPECT_NE(result.error.find(plain(STDOUT_DISPLAY_NAME)), std::string::npos) << what << result.error;
+        const std::string closing = crlf(plain(FATAL_CLOSING_TEXT));
+        EXPECT_TRUE(result.error.size() >= closing.size() &&
+                    result.error.compare(result.error.size() - closing.size(), closing.size(), closing) == 0)
+            << what << result.error;
+        std::string next_reader_gets;
+        char chunk[256];
+        for (ssize_t got; (got = read(file.descriptor, chunk, sizeof chunk)) > 0;) next_reader_gets.append(chunk, got);
+        EXPECT_EQ(next_reader_gets, rest) << what;
+    }
+    unlink(output_path.c_str());
+}
+
 TEST(EndToEnd, FileAndPipeInputGiveTheSameBytes) {
     std::string input;
     for (int i = 0; i < 30000; ++i) {
@@ -220,37 +280,51 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
     EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
 }
 
-// On a terminal, processed input stands for the signal keys: they end up on,
-// and every other setting of the terminal is left as it was.
-TEST(EndToEnd, TerminalInputGetsItsSignalKeysAndNothingElseChanges) {
+// On a terminal, processed input stands for the signal keys. They are on
+// for the run only: at every exit the terminal's settings are put back as
+// they were found.
+TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
     if (running_under_emulator()) GTEST_SKIP() << "console modes are the emulator's own";
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
-    before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
-    before.c_lflag |= ICANON;
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
-    // One line, then the end-of-file key at the start of the next.
-    const char typed[] = "1 2 typed\n\x04";
-    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
-    RunOptions options;
-    options.input_descriptor = terminal;
-    RunResult result = run_program(options);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, record(100000, 200000, "typed"));
-    termios after;
-    ASSERT_EQ(tcgetattr(terminal, &after), 0);
-    EXPECT_NE(after.c_lflag & ISIG, 0U);
-    EXPECT_EQ(after.c_lflag & ~static_cast<tcflag_t>(ISIG), before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    close(terminal);
-    close(master);
+    const struct {
+        const char* name;
+        std::string output_path;  // empty for a pipe
+        int status;
+    } cases[] = {
+        {"normal run", "", 0},
+        {"write failure", "/dev/full", 1},
+    };
+    for (const auto& c : cases) {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        termios before;
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
+        before.c_lflag |= ICANON;
+        ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        // One line, then the end-of-file key at the start of the next.
+        const char typed[] = "1 2 typed\n\x04";
+        ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+        RunOptions options;
+        options.input_descriptor = terminal;
+        options.output_path = c.output_path;
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        if (c.output_path.empty()) EXPECT_EQ(result.output, record(100000, 200000, "typed"));
+        termios after;
+        ASSERT_EQ(tcgetattr(terminal, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << c.name;
+        EXPECT_EQ(after.c_oflag, before.c_oflag) << c.name;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << c.name;
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << c.name;
+        close(terminal);
+        close(master);
+    }
 }
 
 // A missing standard stream: the run goes on, each transfer on it warns.
@@ -294,6 +368,87 @@ TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
     }
 }
 
+// The warning stand-ins write control bytes from input as \xHH, so that a
+// label cannot reach a terminal as an escape sequence; the text's line
+// breaks and bytes from 0x80 up pass as they are.
+const std::string HOSTILE_LABEL = "\x1b]0;t\x07\x7f\xc3\xa9\x01";
+const std::string QUOTED_LABEL = "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01";
+
+TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
+    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    RunOptions options;
+    options.input = "1 2 " + HOSTILE_LABEL + "\n";
+    options.close_output = true;
+    options.close_error = true;  // the banner's boxes: texts with CR LF line breaks
+    options.terminal = true;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.terminal.find(QUOTED_LABEL), std::string::npos) << result.terminal;
+    EXPECT_EQ(result.terminal.find('\x1b'), std::string::npos) << result.terminal;
+    EXPECT_EQ(result.terminal.find('\x7f'), std::string::npos) << result.terminal;
+    // The banner's line break reaches the terminal as a line break.
+    std::string banner_line = plain(BANNER_TEXT_1);
+    ASSERT_EQ(banner_line.back(), '\n');
+    banner_line.pop_back();
+    EXPECT_NE(result.terminal.find(banner_line + "\r"), std::string::npos) << result.terminal;
+}
+
+// With no terminal the warnings go to the system log, whichever kind of
+// local socket it listens on: one message per warning, the program named
+// once, control bytes quoted as on the terminal.
+TEST(EndToEnd, WarningsWithoutATerminalReachTheSystemLog) {
+    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        const char* kind = type == SOCK_DGRAM ? "datagram" : "stream";
+        char folder[] = "/tmp/pointrec-log-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/log";
+        int log = socket(AF_UNIX, type | SOCK_NONBLOCK, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << kind;
+        if (type == SOCK_STREAM) ASSERT_EQ(listen(log, 16), 0);
+        RunOptions options;
+        options.input = "1 2 " + HOSTILE_LABEL + "\n";
+        options.close_output = true;
+        options.system_log_socket = path;
+        RunResult result = run_program(options);
+        std::vector<std::string> messages;
+        char bytes[8192];
+        if (type == SOCK_DGRAM) {
+            for (ssize_t got; (got = recv(log, bytes, sizeof bytes, 0)) > 0;) messages.emplace_back(bytes, got);
+        } else {
+            // One connection per message, each message ended by a NUL.
+            for (int connection; (connection = accept(log, nullptr, nullptr)) >= 0; close(connection)) {
+                std::string stream;
+                for (ssize_t got; (got = recv(connection, bytes, sizeof bytes, MSG_DONTWAIT)) > 0;) {
+                    stream.append(bytes, got);
+                }
+                EXPECT_TRUE(!stream.empty() && stream.back() == '\0') << kind;
+                messages.push_back(stream.substr(0, stream.find('\0')));
+            }
+        }
+        close(log);
+        unlink(path.c_str());
+        rmdir(folder);
+        if (result.status == NO_PRIVATE_DEV) GTEST_SKIP() << "no private mount namespace for /dev/log here";
+        EXPECT_EQ(result.status, 0) << kind;
+        // Five field writes, each a warning.
+        ASSERT_EQ(messages.size(), 5U) << kind;
+        const std::string caption = plain(WRITE_NULL_CAPTION);
+        const std::string program = "pointrec: ";
+        ASSERT_EQ(caption.substr(0, program.size()), program);
+        EXPECT_EQ(messages[4], "<12>" + caption + ": " + QUOTED_LABEL) << kind;
+        for (const std::string& message : messages) {
+            EXPECT_EQ(message.substr(0, 4 + program.size()), "<12>" + program) << kind;
+            EXPECT_EQ(message.find("pointrec", 4 + program.size()), std::string::npos) << kind << ": " << message;
+        }
+        // The type byte 0x02 of the record, quoted.
+        EXPECT_EQ(messages[0], "<12>" + caption + ": \\x02") << kind;
+    }
+}
+
 // Under the emulator a launcher of our own starts the program with a null
 // handle; its warning boxes may fail without a display, which is allowed.
 TEST(EndToEnd, NullHandlesRunOn) {
@@ -304,6 +459,73 @@ TEST(EndToEnd, NullHandlesRunOn) {
         options.null_slot = c.slot;
         check_missing_stream_run(c, run_program(options));
     }
+}
+
+// The console calls of the Windows program as the emulator's relay trace
+// shows them: "Call DLL.Function(hex,hex,...)" and "Ret  DLL.Function() retval=hex".
+struct TracedCall {
+    std::string function;
+    std::vector<uint64_t> arguments;  // the leading hexadecimal arguments
+    std::string rest;                 // the argument list as traced
+};
+
+std::vector<TracedCall> traced_calls(const std::string& trace, const std::string& function) {
+    std::vector<TracedCall> calls;
+    const std::string call = ":Call " + function + "(";
+    for (size_t at = trace.find(call); at != std::string::npos; at = trace.find(call, at + 1)) {
+        TracedCall traced{function, {}, trace.substr(at + call.size(), trace.find('\n', at) - at - call.size())};
+        // Each argument is a number, for a text followed by the text in quotes.
+        const char* position = traced.rest.c_str();
+        for (char* end; *position != '\0'; position = end + 1) {
+            uint64_t value = strtoull(position, &end, 16);
+            if (end == position) break;
+            traced.arguments.push_back(value);
+            if (end[0] == ' ' && end[1] == '"') {
+                for (end += 2; *end != '\0' && *end != '"'; ++end) {
+                    if (*end == '\\' && end[1] != '\0') ++end;
+                }
+                if (*end == '"') ++end;
+            }
+            if (*end != ',') break;
+        }
+        calls.push_back(traced);
+    }
+    return calls;
+}
+
+// Runs the program with the emulator's relay trace on standard error.
+RunResult run_traced(const RunOptions& options) {
+    std::string before = getenv("WINEDEBUG") != nullptr ? getenv("WINEDEBUG") : "";
+    setenv("WINEDEBUG", "+relay", 1);
+    RunResult result = run_program(options);
+    setenv("WINEDEBUG", before.c_str(), 1);
+    return result;
+}
+
+// The warning box on the real console program: no owner window, a warning
+// icon brought to the foreground, the text and the caption in their places.
+TEST(Windows, WarningBoxArguments) {
+    if (!running_under_emulator() || getenv("POINTREC_NULL_LAUNCHER") == nullptr) {
+        GTEST_SKIP() << "the Windows program under the emulator only";
+    }
+    RunOptions options;
+    options.input = "1 2 Gate7\n";
+    options.null_slot = "output";
+    RunResult result = run_traced(options);
+    EXPECT_EQ(result.status, 0);
+    std::vector<TracedCall> boxes = traced_calls(result.error, "user32.MessageBoxA");
+    ASSERT_EQ(boxes.size(), 5U) << "one box per field of the record";
+    for (const TracedCall& box : boxes) {
+        ASSERT_EQ(box.arguments.size(), 4U) << box.rest;
+        EXPECT_EQ(box.arguments[0], 0U) << box.rest;
+        EXPECT_EQ(box.arguments[3], 0x10000U | 0x30U) << box.rest;  // MB_SETFOREGROUND | MB_ICONWARNING
+        // Text second, caption third, each traced behind its address.
+        size_t caption_at = box.rest.find("\"" + plain(WRITE_NULL_CAPTION) + "\"");
+        EXPECT_NE(caption_at, std::string::npos) << box.rest;
+        EXPECT_LT(box.rest.find(','), caption_at) << box.rest;
+    }
+    EXPECT_NE(boxes[4].rest.find("\"Gate7\""), std::string::npos) << boxes[4].rest;
+    EXPECT_LT(boxes[4].rest.find("\"Gate7\""), boxes[4].rest.find(plain(WRITE_NULL_CAPTION))) << boxes[4].rest;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -49,6 +51,18 @@ int open_terminal(std::string* slave_name) {
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
     *slave_name = ptsname(master);
     return master;
+}
+
+// Gives the calling process a /dev of its own holding only the log socket.
+// Mounts made here never reach the rest of the system.
+bool private_dev_with_log(const std::string& socket_path) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (mount("none", "/dev", "tmpfs", 0, "mode=0755") != 0) return false;
+    int placeholder = open("/dev/log", O_WRONLY | O_CREAT, 0666);
+    if (placeholder < 0) return false;
+    close(placeholder);
+    return mount(socket_path.c_str(), "/dev/log", nullptr, MS_BIND, nullptr) == 0;
 }
 
 void drain(int descriptor, std::string& into, bool* open, std::vector<size_t>* read_sizes = nullptr) {
@@ -132,11 +146,17 @@ RunResult run_program(const RunOptions& options) {
             put_on(file, 2);
         }
         if (options.output_size_limit >= 0) {
-            // Past the limit a write fails with EFBIG instead of raising a signal.
-            signal(SIGXFSZ, SIG_IGN);
+            // The disposition a shell gives its commands: a write past the
+            // limit raises the signal unless the program itself ignores it.
+            // An emulator is no part of the program under test, and the
+            // system it plays has no such signal: there the write just fails.
+            signal(SIGXFSZ, getenv("POINTREC_WRAPPER") != nullptr ? SIG_IGN : SIG_DFL);
             rlimit limit = {static_cast<rlim_t>(options.output_size_limit),
                             static_cast<rlim_t>(options.output_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (!options.system_log_socket.empty() && !private_dev_with_log(options.system_log_socket)) {
+            _exit(NO_PRIVATE_DEV);
         }
         execute(command);
     }

@@ -23,7 +23,13 @@ struct RunOptions {
     bool error_to_output = false;       // standard error shares standard output's file or pipe (2>&1)
     int stop_signal = 0;                // sent to the program once stop_after_output bytes of output have come
     size_t stop_after_output = 0;
+    // A socket that the program finds at /dev/log, in a mount namespace of its
+    // own with an otherwise empty /dev (so no terminal either). A child that
+    // cannot have one exits with NO_PRIVATE_DEV before the program starts.
+    std::string system_log_socket;
 };
+
+inline constexpr int NO_PRIVATE_DEV = 126;
 
 struct RunResult {
     std::string output;

@@ -97,6 +97,28 @@ TEST(Conversion, EmptyInputWritesBannerAndZeroSummary) {
     EXPECT_EQ(banner_writes, 2U);
 }
 
+// The count is 64 bits wide: past 2^31 records the summary still gives the
+// number of records, grouped in threes, and no sign.
+TEST(Conversion, SummaryCountsPastTheSigned32BitRange) {
+    const struct {
+        int64_t count;
+        std::string grouped;
+    } cases[] = {
+        {2147483647, "2,147,483,647"},
+        {2147483648, "2,147,483,648"},
+        {4294967297, "4,294,967,297"},
+    };
+    for (const auto& c : cases) {
+        reset_process();
+        stream_state.error = fake::ERROR_HANDLE;
+        write_summary(c.count);
+        std::string text = fake::written_to(fake::ERROR_HANDLE);
+        EXPECT_NE(text.find(c.grouped), std::string::npos) << text;
+        EXPECT_EQ(text.find('-'), std::string::npos) << text;
+        EXPECT_EQ(text, summary(c.count));
+    }
+}
+
 TEST(MissingStreams, NullInputShowsOneBoxAndReadsAsEnd) {
     fake::Script script;
     script.handles[0] = nullptr;

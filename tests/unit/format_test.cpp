@@ -59,6 +59,8 @@ TEST(FormatList, DirectiveTable) {
         {"%-i%%%w]", {0}, "-]"},
         {"[%-05i]", {0}, "[    -]"},
         {"[%-5I]", {0}, "[-    ]"},
+        {"%- i", {0}, "-"},
+        {"% -i", {0}, "-"},
         {"%,i", {1234}, "1234"},
         {"%,i", {12345}, "12,345"},
         {"%,i", {static_cast<uint32_t>(-1234)}, "-1234"},
@@ -74,6 +76,7 @@ TEST(FormatList, DirectiveTable) {
         {"%,u", {ALL_ONES}, "4,294,967,295"},
         {"%,b", {255}, "11,111,111"},
         {"[%,8i]", {12345}, "[  12,345]"},
+        {"[%,8i]", {123456}, "[ 123,456]"},
         {"%.2i", {5}, "0.05"},
         {"%.2i", {static_cast<uint32_t>(-5)}, "-0.05"},
         {"%.2i", {0}, "0.00"},
@@ -118,11 +121,14 @@ TEST(FormatList, DirectiveTable) {
         {"%~s%i", {text_word("ab"), 99, 3}, "ab3"},
         {"[%s]", {0}, "[]"},
         {"%s", {65}, "A"},
+        {"%s", {255}, "\xff"},
         {"[%*i]", {6, 42}, "[    42]"},
+        {"[%*i]", {0, 42}, "[42]"},
         {"[%*I]", {1024, 7}, "[7" + std::string(1023, ' ') + "]"},
         {"[%*i]", {2000, 42}, "[" + bad_width_message("2000") + "42]"},
         {"[%*i]", {ALL_ONES, 42}, "[" + bad_width_message("-1") + "42]"},
         {"[%5*i]", {3, 42}, "[ 42]"},
+        {"[%5*i]", {2000, 42}, "[" + bad_width_message("2000") + "42]"},
         {"[%*5i]", {3, 42}, "[  ?5i]"},
         {"[%**i]", {3, 42}, "[  ?*i]"},
         {"[%q]", {}, "[?q]"},
@@ -170,6 +176,8 @@ TEST(FormatList, OpenPointsDecidedHere) {
         {"%,x", {0xabcde}, "abcde"},
         {"%,x", {0x12345}, "12,345"},
         {"%+x", {0xff}, "+ff"},
+        // Its zero fill still goes in front of it.
+        {"[%06x]", {0xabc}, "[000abc]"},
     };
     for (const FormatCase& c : cases) {
         int32_t count = -1;
@@ -185,10 +193,8 @@ TEST(FormatList, ContinuesBehindTextAlreadyInTheDestination) {
         std::string format;
         std::string expected;
     } cases[] = {
-        {"xyz", "%>ab", "xyzab"},
-        {"xyz  ", "%>%w]", "xyz]"},
-        {"0123456789", "ab%>", "ab23456789"},
-        {"", "%>", ""},
+        {"xyz", "%>ab", "xyzab"}, {"xyz  ", "%>%w]", "xyz]"},           {"0123456789", "ab%>", "ab23456789"},
+        {"", "%>", ""},           {"0123456789", "ab  %wcd%>", "abcd"}, {"0123456789", "ab %wc%>", "abc"},
     };
     for (const auto& c : cases) {
         char destination[64];
@@ -245,12 +251,14 @@ TEST(FormatText, BuildsWordsFromTypedArguments) {
 
 TEST(FixedFormats, RenderAsIntended) {
     char destination[4096];
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 1);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{1});
     EXPECT_STREQ(destination, "1 record written.\n");
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 0);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{0});
     EXPECT_STREQ(destination, "0 records written.\n");
-    format_text(destination, sizeof destination, SUMMARY_FORMAT, 1234567);
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{1234567});
     EXPECT_STREQ(destination, "1,234,567 records written.\n");
+    format_text(destination, sizeof destination, SUMMARY_FORMAT, int64_t{2147483648});
+    EXPECT_STREQ(destination, "2,147,483,648 records written.\n");
     format_text(destination, sizeof destination, READ_NULL_FORMAT, 1);
     EXPECT_STREQ(destination, "A read of 1 byte was asked of a missing stream; it reads as end of input.");
     format_text(destination, sizeof destination, BAD_WIDTH_FORMAT, -7);

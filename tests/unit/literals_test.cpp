@@ -53,6 +53,35 @@ TEST(Scrambler, StoredFormHasMarkerCheckAndNoZeroByte) {
     }
 }
 
+// Stored forms worked out by hand from the generator: state = state × 25173
+// + 13849 mod 65536 from 0x5A17, key = state mod 251 (keys 118, 27, 247, ...),
+// each byte the character plus its key mod 256, behind the marker 0x80 + the
+// low five bits of their XOR. Checked in the compiled table and in the binary.
+TEST(Scrambler, StoredFormsMatchBytesWorkedOutByHand) {
+    const struct {
+        std::string name;
+        std::string plain;
+        std::string stored;
+    } cases[] = {
+        {"PLURAL_ENDING", "ies", "\x95\xdf\x80\x6a"},
+        {"STDIN_DISPLAY_NAME", "standard input", "\x8a\xe9\x8f\x58\xbb\x4a\x6e\xee\xff\xc1\x24\x86\xef\x92\x84"},
+    };
+    std::ifstream file(POINTREC_BINARY, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 1000U) << POINTREC_BINARY;
+    for (const auto& c : cases) {
+        bool found = false;
+        for (const Wording& w : all_wordings()) {
+            if (w.name != c.name) continue;
+            found = true;
+            ASSERT_EQ(w.plain, c.plain) << "the wording changed; work the bytes out anew";
+            EXPECT_EQ(w.scrambled_form, c.stored) << c.name;
+        }
+        EXPECT_TRUE(found) << c.name;
+        EXPECT_NE(image.find(c.stored + '\0'), std::string::npos) << c.name << " is not stored so in the binary";
+    }
+}
+
 TEST(Scrambler, EveryFixedTextRoundTripsInAStorageLayoutOfItsOwn) {
     for (const Wording& w : all_wordings()) {
         if (!w.scrambled) continue;
@@ -77,6 +106,39 @@ TEST(Descramble, FixedTextsBecomePlainOnceAndStaySo) {
     }
 }
 
+// The primitives that read a text make a fixed text readable first, also
+// when they are the first to touch it (its storage is put back in the stored
+// form before each call, as a new process finds it).
+TEST(Descramble, PrimitivesReadAFixedTextAsItsPlainText) {
+    for (const Wording& w : all_wordings()) {
+        if (!w.scrambled) continue;
+        auto as_stored = [&w] {
+            std::memcpy(w.stored, w.scrambled_form.c_str(), w.scrambled_form.size() + 1);
+            return w.stored;
+        };
+        const std::string bracketed = "<" + w.plain + ">";
+        std::vector<char> room(2 * w.plain.size() + 16, '\0');
+        auto set_room = [&room](const std::string& text) { std::memcpy(room.data(), text.c_str(), text.size() + 1); };
+        auto room_text = [&room] { return std::string(room.data()); };
+
+        txt_copy(room.data(), as_stored());
+        EXPECT_EQ(room_text(), w.plain) << "txt_copy " << w.name;
+        set_room("<");
+        txt_append(room.data(), as_stored());
+        EXPECT_EQ(room_text(), "<" + w.plain) << "txt_append " << w.name;
+        set_room("<>");
+        txt_insert(room.data() + 1, as_stored());
+        EXPECT_EQ(room_text(), bracketed) << "txt_insert " << w.name;
+        set_room("<|>");
+        EXPECT_EQ(txt_replace_all(room.data(), TextArg::code('|'), as_stored()), 1) << w.name;
+        EXPECT_EQ(room_text(), bracketed) << "txt_replace_all, replacement " << w.name;
+        set_room(bracketed);
+        EXPECT_EQ(txt_replace_all(room.data(), as_stored(), TextArg::code('|')), 1) << w.name;
+        EXPECT_EQ(room_text(), "<|>") << "txt_replace_all, text sought " << w.name;
+        EXPECT_EQ(std::string(w.stored), w.plain) << w.name;
+    }
+}
+
 TEST(Descramble, TextsOutsideTheTableAreNeverTouched) {
     // A copy of a stored form is as scrambled as the original but is no fixed text.
     constexpr auto stored_form = scrambler::scramble("copied away");
@@ -95,9 +157,12 @@ TEST(Descramble, TextsOutsideTheTableAreNeverTouched) {
 }
 
 TEST(Descramble, BadStoredFormsAreLeftAsTheyAre) {
-    char lone_marker[] = "\x85";
-    descramble_stored(lone_marker);
-    EXPECT_STREQ(lone_marker, "\x85");
+    // 0x80 alone would even pass the five-bit check (no bytes, XOR 0).
+    for (const char* marker : {"\x85", "\x80"}) {
+        char lone_marker[2] = {marker[0], '\0'};
+        descramble_stored(lone_marker);
+        EXPECT_STREQ(lone_marker, marker);
+    }
     constexpr auto stored_form = scrambler::scramble("check me");
     char broken[sizeof stored_form.bytes];
     std::memcpy(broken, stored_form.bytes, sizeof broken);

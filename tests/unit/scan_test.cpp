@@ -146,6 +146,8 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
         {"1.23456789012", 9, READ_OK, 1234567890, 13},
         {"1.5", -3, READ_OK, 2, 3},
         {"  -3.25 ", 2, READ_OK, -325, 7},
+        {"\v\f12.5", 5, READ_OK, 1250000, 6},
+        {"\f\v-1", 5, READ_OK, -100000, 4},
         {"-0.5", 0, READ_OK, -1, 4},
         {"99999999999", 0, READ_OUT_OF_RANGE, 0, 11},
     };
@@ -159,6 +161,7 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
         if (c.result == READ_NO_DIGITS || (c.result == READ_OUT_OF_RANGE && c.text.size() > 80))
             EXPECT_EQ(value, 777) << c.text;
         EXPECT_EQ(end, c.text.c_str() + c.end_offset) << c.text << " at " << c.places;
+        EXPECT_EQ(read_fixed_point(c.text.c_str(), nullptr, c.places, nullptr), c.result) << c.text;
     }
 }
 
