@@ -23,6 +23,9 @@ inline PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(
 
 // The termination signal that asked the run to stop, or 0.
 extern volatile sig_atomic_t stop_signal;
+// Readable once a stop signal has come, so that a wait cannot miss one that
+// arrives just before it starts; -1 while stop signals are not caught.
+extern int stop_pipe_reader;
 
 // Stores errno as the last error and returns false.
 bool fail_with_errno();

@@ -1,20 +1,38 @@
 // The POSIX process entry: signal dispositions, then the program's own entry.
 // A termination signal only raises a flag; the run stops at its next line or
 // wait, leaves its input in order, and then dies by that same signal.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix.h"
 
 volatile sig_atomic_t platform::posix::stop_signal = 0;
+int platform::posix::stop_pipe_reader = -1;
 
 namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+int stop_pipe_writer = -1;
 
-void note_stop_request(int signal_number) { platform::posix::stop_signal = signal_number; }
+void note_stop_request(int signal_number) {
+    int saved = errno;
+    platform::posix::stop_signal = signal_number;
+    char wake = 1;
+    if (write(stop_pipe_writer, &wake, 1) < 0) {
+        // Full already: one byte wakes every later wait.
+    }
+    errno = saved;
+}
 
 void catch_stop_signals() {
+    int stop_pipe[2];
+    if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        platform::posix::stop_pipe_reader = stop_pipe[0];
+        stop_pipe_writer = stop_pipe[1];
+    }
     for (int signal_number : STOP_SIGNALS) {
         struct sigaction current = {};
         // A signal ignored by whoever started us stays ignored.

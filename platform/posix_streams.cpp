@@ -31,18 +31,27 @@ bool descriptor_is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -
 
 bool interrupted_by_stop() { return errno == EINTR && posix::stop_signal != 0; }
 
-// A descriptor left non-blocking by whoever started us would make a transfer
-// fail with EAGAIN; wait for it instead, as a blocking handle would. False
-// when a stop request cut the wait short.
+// Waits until the descriptor is ready, as a blocking transfer would (a
+// descriptor left non-blocking by whoever started us included). False, with
+// errno EINTR, when a stop request came before or during the wait.
 bool wait_until_ready(int descriptor, short events) {
-    pollfd ready = {descriptor, events, 0};
-    while (poll(&ready, 1, -1) == -1) {
-        if (errno != EINTR || posix::stop_signal != 0) return false;
+    pollfd ready[2] = {{descriptor, events, 0}, {posix::stop_pipe_reader, POLLIN, 0}};
+    for (;;) {
+        if (posix::stop_signal != 0) {
+            errno = EINTR;
+            return false;
+        }
+        if (poll(ready, 2, -1) >= 0) {
+            if (ready[0].revents != 0) return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
     }
-    return true;
 }
 
 bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read) {
+    // The wait comes first, so that a stop request cannot slip in before a read that would block.
+    if (!wait_until_ready(descriptor, POLLIN)) return posix::fail_with_errno();
     for (;;) {
         ssize_t got = read(descriptor, buffer, count);
         if (got >= 0) {

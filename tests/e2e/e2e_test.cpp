@@ -289,9 +289,11 @@ TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
         const char* name;
         std::string output_path;  // empty for a pipe
         int status;
+        int stop_signal;  // sent once the first record is out, while the program waits for more
     } cases[] = {
-        {"normal run", "", 0},
-        {"write failure", "/dev/full", 1},
+        {"normal run", "", 0, 0},
+        {"write failure", "/dev/full", 1, 0},
+        {"termination signal", "", -1, SIGTERM},
     };
     for (const auto& c : cases) {
         int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -306,14 +308,17 @@ TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
         before.c_lflag |= ICANON;
         ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
         ASSERT_EQ(tcgetattr(terminal, &before), 0);
-        // One line, then the end-of-file key at the start of the next.
-        const char typed[] = "1 2 typed\n\x04";
-        ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+        // One line, then the end-of-file key at the start of the next (unless a signal ends the run).
+        const std::string typed = c.stop_signal == 0 ? "1 2 typed\n\x04" : "1 2 typed\n";
+        ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         RunOptions options;
         options.input_descriptor = terminal;
         options.output_path = c.output_path;
+        options.stop_signal = c.stop_signal;
+        options.stop_after_output = record(100000, 200000, "typed").size();
         RunResult result = run_program(options);
         EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.signal, c.stop_signal) << c.name;
         if (c.output_path.empty()) EXPECT_EQ(result.output, record(100000, 200000, "typed"));
         termios after;
         ASSERT_EQ(tcgetattr(terminal, &after), 0);

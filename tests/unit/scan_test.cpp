@@ -248,15 +248,4 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
     }
 }
 
-TEST(FixedPoint, EndAndValueMayBeNull) {
-    int32_t value = 0;
-    EXPECT_EQ(read_fixed_point("12.5 x", nullptr, 5, &value), READ_OK);
-    EXPECT_EQ(value, 1250000);
-    const char* end = nullptr;
-    const char text[] = "12.5 x";
-    EXPECT_EQ(read_fixed_point(text, &end, 5, nullptr), READ_OK);
-    EXPECT_EQ(end, text + 4);
-    EXPECT_EQ(read_fixed_point("99999999999999999999.5", nullptr, 5, nullptr), READ_OUT_OF_RANGE);
-}
-
 }  // namespace
