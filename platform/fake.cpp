@@ -135,8 +135,12 @@ HandleKind handle_kind(Handle handle) {
     return index < 0 ? HandleKind::other : fake::current_script.kinds[index];
 }
 
-bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
-    fake::recorded.push_back(Call{CallKind::peek, handle, count});
+bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t, uint32_t* bytes_peeked) {
+    fake::recorded.push_back(Call{CallKind::peek, handle, count, wait ? "wait" : ""});
+    // A waiting peek takes in the next chunk.
+    if (wait && fake::current_script.pipe_chunk != 0) {
+        fake::pipe_arrived += fake::current_script.pipe_chunk;
+    }
     *bytes_peeked = 0;
     const fake::Script& script = fake::current_script;
     if (handle != fake::INPUT_HANDLE || script.peek_refused) {

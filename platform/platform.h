@@ -40,10 +40,12 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
 enum class HandleKind : uint32_t { file, pipe, packet, other };
 HandleKind handle_kind(Handle handle);
 
-// Copies up to count bytes waiting in a pipe without consuming them and
-// without waiting: 0 when none wait or the writer has gone. False when the
-// handle cannot be peeked at all.
-bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked);
+// Copies up to count bytes waiting in a pipe without consuming them: 0 when
+// none wait or the writer has gone. With wait, first waits until more than
+// already_seen bytes wait or the writer has gone, where the system can wait
+// so without consuming (else it does not wait). False when the handle
+// cannot be peeked at all, or a stop request cut the wait short.
+bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t already_seen, uint32_t* bytes_peeked);
 
 // Moves a file's position by offset bytes from where it stands (back when negative).
 bool seek_file(Handle handle, int64_t offset);

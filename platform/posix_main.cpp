@@ -27,11 +27,20 @@ void note_stop_request(int signal_number) {
     errno = saved;
 }
 
+// A descriptor above the three standard ones: a closed standard stream must
+// stay closed, not turn into the stop pipe.
+int above_standard_streams(int descriptor) {
+    if (descriptor > 2) return descriptor;
+    int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    close(descriptor);
+    return moved;
+}
+
 void catch_stop_signals() {
     int stop_pipe[2];
     if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        platform::posix::stop_pipe_reader = stop_pipe[0];
-        stop_pipe_writer = stop_pipe[1];
+        platform::posix::stop_pipe_reader = above_standard_streams(stop_pipe[0]);
+        stop_pipe_writer = above_standard_streams(stop_pipe[1]);
     }
     for (int signal_number : STOP_SIGNALS) {
         struct sigaction current = {};

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +38,33 @@ bool interrupted_by_stop() { return errno == EINTR && posix::stop_signal != 0; }
 bool wait_until_ready(int descriptor, short events) {
     pollfd ready[2] = {{descriptor, events, 0}, {posix::stop_pipe_reader, POLLIN, 0}};
     for (;;) {
-        if (posix::stop_signal != 0) {
-            errno = EINTR;
+        // Once a stop has come, only what is ready now still moves.
+        if (poll(ready, 2, posix::stop_signal != 0 ? 0 : -1) >= 0) {
+            if (ready[0].revents != 0) return true;
+            if (posix::stop_signal != 0) {
+                errno = EINTR;
+                return false;
+            }
+        } else if (errno != EINTR) {
             return false;
         }
-        if (poll(ready, 2, -1) >= 0) {
-            if (ready[0].revents != 0) return true;
-        } else if (errno != EINTR) {
+    }
+}
+
+// Readable means bytes wait or the writer has gone; nothing is consumed. No
+// call waits for a pipe to hold more than some bytes, so past the first
+// byte the pipe is looked at again every millisecond.
+bool wait_for_more_than(int descriptor, uint32_t already_seen) {
+    if (already_seen == 0) return wait_until_ready(descriptor, POLLIN);
+    for (;;) {
+        pollfd now = {descriptor, POLLIN, 0};
+        if (poll(&now, 1, 0) == 1 && (now.revents & (POLLHUP | POLLERR)) != 0) return true;
+        int waiting = 0;
+        if (ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting > static_cast<int>(already_seen)) return true;
+        pollfd stop = {posix::stop_pipe_reader, POLLIN, 0};
+        poll(&stop, 1, 1);
+        if (posix::stop_signal != 0) {
+            errno = EINTR;
             return false;
         }
     }
@@ -118,10 +139,11 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     return read_directly(stream->descriptor, buffer, count, bytes_read);
 }
 
-bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t already_seen, uint32_t* bytes_peeked) {
     *bytes_peeked = 0;
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr || !open_private_pipe()) return posix::fail_with_errno();
+    if (wait && !wait_for_more_than(stream->descriptor, already_seen)) return posix::fail_with_errno();
     ssize_t duplicated = -1;
     for (;;) {
         duplicated = tee(stream->descriptor, private_pipe[1], count, SPLICE_F_NONBLOCK);

@@ -69,7 +69,10 @@ HandleKind handle_kind(Handle handle) {
     }
 }
 
-bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+// An anonymous pipe cannot be waited on without taking a byte from it, nor
+// asked whether its writer has gone while bytes still wait: the caller's
+// one-byte read does the waiting.
+bool peek_file(Handle handle, void* buffer, uint32_t count, bool, uint32_t, uint32_t* bytes_peeked) {
     DWORD copied = 0;
     *bytes_peeked = 0;
     if (!PeekNamedPipe(handle, buffer, count, &copied, nullptr, nullptr)) {

@@ -75,13 +75,20 @@ uint32_t refill_from_pipe() {
     // The peek shows the pipe from keep_from on, the kept bytes first: they
     // are the ones already handed out, so the window starts over there.
     uint32_t peeked = 0;
-    bool peekable = platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked);
+    bool peekable = platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, false, 0, &peeked);
+    // Wait without consuming where the system can, so a stop while waiting
+    // still leaves the line begun whole in the pipe.
+    if (peekable && peeked <= kept) {
+        peekable = platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, true, kept, &peeked);
+    }
+    if (!peekable && platform::stop_requested()) stop_run();
     window.base = keep_from;
     window.consumed = 0;
     window.next = kept;
     window.end = peeked > kept ? peeked : kept;
     if (peekable && peeked > kept) return peeked - kept;
-    // Nothing new waits (or the pipe cannot be peeked after all): give up the
+    // Nothing new waits (the writer has gone, or the system cannot wait
+    // without consuming), or the pipe cannot be peeked after all: give up the
     // kept bytes and wait for one more, as a one-byte read would.
     consume_to(handed_out);
     if (!peekable) window.mode = InputMode::by_byte;

@@ -223,16 +223,19 @@ TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
     size_t waits = 0;
     for (const fake::Call& call : fake::calls()) {
         if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE) written += call.bytes;
-        // A one-byte read is the wait for more input.
-        if (call.kind == fake::CallKind::read && call.count == 1) {
-            // The records of every line taken so far.
+        // A waiting peek, or a one-byte read, is a wait for more input.
+        bool wait = (call.kind == fake::CallKind::peek && call.bytes == "wait") ||
+                    (call.kind == fake::CallKind::read && call.count == 1);
+        if (wait) {
+            // The records of every line taken so far: one more line before each wait, three at most.
             std::string before;
-            for (size_t i = 0; i <= waits; ++i) before += record(100000, 200000, "abc");
+            for (size_t i = 0; i <= waits && i < 3; ++i) before += record(100000, 200000, "abc");
             EXPECT_EQ(written, before) << "wait " << waits;
             ++waits;
         }
     }
-    EXPECT_EQ(waits, 3U);  // before the second and third lines, and before the end
+    // Before the second and third lines, then at the end: a wait, and the read that finds nothing.
+    EXPECT_EQ(waits, 4U);
 }
 
 TEST(Transfers, StandardOutputAndErrorSharingAHandleKeepTheirOrder) {
