@@ -18,7 +18,12 @@
 
 namespace {
 
-bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
+// Wine runs the Windows program, whose consoles and handles are Wine's own;
+// qemu-user passes a Linux program's system calls through to this kernel.
+bool running_under_wine() {
+    const char* wrapper = getenv("POINTREC_WRAPPER");
+    return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
+}
 
 // A file of the given bytes, opened for reading; removed when done.
 struct InputFile {
@@ -223,7 +228,7 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
 // On a terminal, processed input stands for the signal keys: they end up on,
 // and every other setting of the terminal is left as it was.
 TEST(EndToEnd, TerminalInputGetsItsSignalKeysAndNothingElseChanges) {
-    if (running_under_emulator()) GTEST_SKIP() << "console modes are the emulator's own";
+    if (running_under_wine()) GTEST_SKIP() << "console modes are Wine's own";
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -278,7 +283,7 @@ void check_missing_stream_run(const MissingStreamCase& c, const RunResult& resul
 
 // Closed descriptors are missing streams; their warnings reach the terminal.
 TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
-    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
     for (const MissingStreamCase& c : missing_stream_cases()) {
         RunOptions options;
         options.input = c.input;
