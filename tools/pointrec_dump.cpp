@@ -13,15 +13,15 @@
 #include <iterator>
 #include <string>
 
+#include "text/little_endian.h"
+
 namespace {
 
 constexpr uint8_t RECORD_TYPE_POINT = 2;
 constexpr uint32_t FIXED_BYTES = 14;  // type, length, two values, the NUL
 
 uint32_t little_endian(const std::string& stream, size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(stream[at + i]);
-    return value;
+    return load_little_endian_32(reinterpret_cast<const unsigned char*>(stream.data() + at));
 }
 
 std::string fixed_point(uint32_t raw) {

@@ -5,8 +5,11 @@ built program on generated input.
   line_model.py BINARY --lines N     N generated boundary-heavy lines
   line_model.py BINARY --stress MB   MB megabytes of random bytes and of
                                      near-valid lines (two runs)
+
+POINTREC_WRAPPER, when set, is the emulator command that runs BINARY.
 """
 import argparse
+import os
 import random
 import re
 import struct
@@ -186,8 +189,13 @@ def parse_records(stream):
     return count
 
 
+def wrapper():
+    """The emulator command a cross-built program runs under, if any."""
+    return os.environ.get("POINTREC_WRAPPER", "").split()
+
+
 def check(binary, data, name):
-    result = subprocess.run([binary], input=data, capture_output=True, timeout=600)
+    result = subprocess.run(wrapper() + [binary], input=data, capture_output=True, timeout=600)
     if result.returncode != 0:
         print(f"FAIL {name}: exit status {result.returncode}")
         return False

@@ -21,7 +21,12 @@
 
 namespace {
 
-bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
+// Wine runs the Windows program, whose consoles and handles are Wine's own;
+// qemu-user passes a Linux program's system calls through to this kernel.
+bool running_under_wine() {
+    const char* wrapper = getenv("POINTREC_WRAPPER");
+    return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
+}
 
 // A file of the given bytes, opened for reading; removed when done.
 struct InputFile {
@@ -284,7 +289,7 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
 // for the run only: at every exit the terminal's settings are put back as
 // they were found.
 TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
-    if (running_under_emulator()) GTEST_SKIP() << "console modes are the emulator's own";
+    if (running_under_wine()) GTEST_SKIP() << "console modes are Wine's own";
     const struct {
         const char* name;
         std::string output_path;  // empty for a pipe
@@ -357,7 +362,7 @@ void check_missing_stream_run(const MissingStreamCase& c, const RunResult& resul
 
 // Closed descriptors are missing streams; their warnings reach the terminal.
 TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
-    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
     for (const MissingStreamCase& c : missing_stream_cases()) {
         RunOptions options;
         options.input = c.input;
@@ -380,7 +385,7 @@ const std::string HOSTILE_LABEL = "\x1b]0;t\x07\x7f\xc3\xa9\x01";
 const std::string QUOTED_LABEL = "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01";
 
 TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
-    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
     RunOptions options;
     options.input = "1 2 " + HOSTILE_LABEL + "\n";
     options.close_output = true;
@@ -402,7 +407,7 @@ TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
 // local socket it listens on: one message per warning, the program named
 // once, control bytes quoted as on the terminal.
 TEST(EndToEnd, WarningsWithoutATerminalReachTheSystemLog) {
-    if (running_under_emulator()) GTEST_SKIP() << "closed descriptors do not become null handles under the emulator";
+    if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
     for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
         const char* kind = type == SOCK_DGRAM ? "datagram" : "stream";
         char folder[] = "/tmp/pointrec-log-XXXXXX";
