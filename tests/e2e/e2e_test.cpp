@@ -515,8 +515,8 @@ RunResult run_traced(const RunOptions& options) {
 // The warning box on the real console program: no owner window, a warning
 // icon brought to the foreground, the text and the caption in their places.
 TEST(Windows, WarningBoxArguments) {
-    if (!running_under_emulator() || getenv("POINTREC_NULL_LAUNCHER") == nullptr) {
-        GTEST_SKIP() << "the Windows program under the emulator only";
+    if (!running_under_wine() || getenv("POINTREC_NULL_LAUNCHER") == nullptr) {
+        GTEST_SKIP() << "the Windows program under Wine only";
     }
     RunOptions options;
     options.input = "1 2 Gate7\n";

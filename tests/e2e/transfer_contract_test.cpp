@@ -25,6 +25,12 @@ namespace {
 
 bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
 
+// Wine runs the Windows program; qemu-user passes a Linux program's system calls and signals through.
+bool running_under_wine() {
+    const char* wrapper = getenv("POINTREC_WRAPPER");
+    return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
+}
+
 constexpr size_t KiB = 1024;
 constexpr size_t MiB = 1024 * KiB;
 
@@ -369,7 +375,7 @@ TEST(TransferContract, SharedOutputAndErrorKeepBannerRecordsAndSummaryInOrder) {
 // two lines, the records of the lines before standard input's new position
 // are all out, and the process ends by that signal.
 TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
-    if (running_under_emulator()) GTEST_SKIP() << "POSIX signals reach the emulator, not the program";
+    if (running_under_wine()) GTEST_SKIP() << "POSIX signals reach Wine, not the program";
     const Corpus corpus = mixed_corpus(20 * MiB);
     for (InputKind kind : {InputKind::file, InputKind::pipe}) {
         for (int stop : {SIGTERM, SIGINT}) {
@@ -400,7 +406,7 @@ TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
 // record arrives as its five fields.
 TEST(TransferContract, PacketPipeReceivesOneWritePerField) {
     // Under Wine a packet-mode Unix pipe looks like a byte pipe; the Windows counterpart is a message-mode pipe.
-    if (running_under_emulator()) GTEST_SKIP() << "a Windows program cannot see a Unix pipe's packet mode";
+    if (running_under_wine()) GTEST_SKIP() << "a Windows program cannot see a Unix pipe's packet mode";
     const Corpus corpus = mixed_corpus(64 * KiB);
     std::vector<size_t> expected_reads;
     for (const Corpus::Converted& converted : corpus.records) {
