@@ -19,19 +19,20 @@ const char* read_value_and_separator(const char* position, int32_t* value) {
 }
 
 // The label: the first token behind position, without its enclosing double
-// quotes, copied and measured in one pass; -1 when there is no token.
-// Room: the rest of the line's length + 1 bytes.
-int32_t copy_label(const char* position, char* label) {
+// quotes, found and measured in the line itself; its length, or -1 when
+// there is no token.
+int32_t find_label(const char* position, const char** label) {
     const char* from = skip_blanks(position);
     if (*from == '\0') return -1;
-    int32_t length = 0;
+    const char* end = from;
     if (*from == '"') {
-        for (++from; *from != '"' && *from != '\0'; ++from) label[length++] = *from;
+        for (end = ++from; *end != '"' && *end != '\0'; ++end) {
+        }
     } else {
-        for (; *from != '\0' && !is_blank(*from); ++from) label[length++] = *from;
+        while (*end != '\0' && !is_blank(*end)) ++end;
     }
-    label[length] = '\0';
-    return length;
+    *label = from;
+    return static_cast<int32_t>(end - from);
 }
 
 }  // namespace
@@ -43,8 +44,8 @@ bool convert_line(const char* line) {
     if (position == nullptr) return false;
     position = read_value_and_separator(position, &second_value);
     if (position == nullptr) return false;
-    char label[LINE_CAPACITY];
-    int32_t label_length = copy_label(position, label);
+    const char* label = nullptr;
+    int32_t label_length = find_label(position, &label);
     if (label_length < 0) return false;
     write_point_record(stream_state.output, make_point_record(first_value, second_value, label, label_length));
     return true;

@@ -4,17 +4,13 @@
 
 #include "streams/output_batch.h"
 #include "streams/streams.h"
+#include "text/line_scan.h"
+#include "text/little_endian.h"
 
 namespace {
 
-struct LittleEndian32 {
-    unsigned char bytes[4];
-};
-
-LittleEndian32 little_endian(uint32_t value) {
-    return LittleEndian32{{static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                           static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)}};
-}
+// The sites of the five field writes below, learned from the first record staged.
+WriteGroup field_writes = {0, {}};
 
 }  // namespace
 
@@ -25,14 +21,32 @@ PointRecord make_point_record(int32_t first_value, int32_t second_value, const c
 }
 
 void write_point_record(platform::Handle handle, const PointRecord& record) {
-    LittleEndian32 total_length = little_endian(record.total_length);
-    LittleEndian32 first_value = little_endian(static_cast<uint32_t>(record.first_value));
-    LittleEndian32 second_value = little_endian(static_cast<uint32_t>(record.second_value));
     // A record is staged whole or not at all, so a stop never splits one.
     reserve_output(handle, record.total_length, 5);
+    const uint32_t label_size = static_cast<uint32_t>(record.label_length);
+    const uint32_t sizes[5] = {1, 4, 4, 4, label_size + 1};
+    if (unsigned char* at = stage_write_group(field_writes, handle, sizes)) {
+        at[0] = record.type;
+        store_little_endian_32(at + 1, record.total_length);
+        store_little_endian_32(at + 5, static_cast<uint32_t>(record.first_value));
+        store_little_endian_32(at + 9, static_cast<uint32_t>(record.second_value));
+        copy_run(reinterpret_cast<char*>(at + 13), record.label, label_size);
+        at[13 + label_size] = '\0';
+        return;
+    }
+    unsigned char total_length[4];
+    unsigned char first_value[4];
+    unsigned char second_value[4];
+    store_little_endian_32(total_length, record.total_length);
+    store_little_endian_32(first_value, static_cast<uint32_t>(record.first_value));
+    store_little_endian_32(second_value, static_cast<uint32_t>(record.second_value));
+    char label[LINE_CAPACITY];
+    copy_run(label, record.label, label_size);
+    label[label_size] = '\0';
     write_bytes(handle, &record.type, 1);
-    write_bytes(handle, total_length.bytes, 4);
-    write_bytes(handle, first_value.bytes, 4);
-    write_bytes(handle, second_value.bytes, 4);
-    write_bytes(handle, record.label, record.label_length + 1);
+    write_bytes(handle, total_length, 4);
+    write_bytes(handle, first_value, 4);
+    write_bytes(handle, second_value, 4);
+    write_bytes(handle, label, record.label_length + 1);
+    learn_write_group(field_writes, handle, 5);
 }

@@ -16,11 +16,13 @@ struct PointRecord {
     uint32_t total_length;
     int32_t first_value;
     int32_t second_value;
-    const char* label;  // label_length characters and a NUL
+    const char* label;  // label_length characters, not necessarily followed by a NUL
     int32_t label_length;
 };
 
 PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length);
 
-// Five writes, one per field; the label goes out with its NUL.
+// Five writes, one per field, each multi-byte field little-endian; the label
+// goes out with a NUL. Where the writes are staged, a record is put straight
+// into the batch once the writes' sites are known.
 void write_point_record(platform::Handle handle, const PointRecord& record);

@@ -77,6 +77,29 @@ POINTREC_NOINLINE bool stage_write_slowly(platform::Handle handle, const void* b
     return stage_write(handle, bytes, count, site);
 }
 
+void learn_write_group(WriteGroup& group, platform::Handle handle, uint32_t writes) {
+    if (handle != batch.handle || writes > GROUP_WRITES || batch.writes < writes) return;
+    for (uint32_t i = 0; i < writes; ++i) group.sites[i] = batch.sites[batch.writes - writes + i];
+    group.writes = writes;
+}
+
+unsigned char* stage_write_group(const WriteGroup& group, platform::Handle handle, const uint32_t* sizes) {
+    if (group.writes == 0 || handle != batch.handle || handle == nullptr) return nullptr;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < group.writes; ++i) total += sizes[i];
+    if (total > BATCH_CAPACITY - batch.length || group.writes > BATCH_WRITES - batch.writes) return nullptr;
+    unsigned char* bytes = batch.bytes + batch.length;
+    uint64_t mark = handed_out_position();
+    for (uint32_t i = 0; i < group.writes; ++i) {
+        batch.length += sizes[i];
+        batch.ends[batch.writes] = batch.length;
+        batch.marks[batch.writes] = mark;
+        batch.sites[batch.writes] = group.sites[i];
+        ++batch.writes;
+    }
+    return bytes;
+}
+
 void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes) {
     if (handle != batch.handle || handle == nullptr) return;
     if (bytes > BATCH_CAPACITY - batch.length || writes > BATCH_WRITES - batch.writes) flush_output();

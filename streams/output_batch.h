@@ -54,6 +54,25 @@ inline bool stage_write(platform::Handle handle, const void* bytes, int32_t coun
     return true;
 }
 
+// The sites of a group of writes that the caller makes again and again in
+// the same order (the fields of a record), learned from one such group
+// staged write by write. Staged at once afterwards, the group charges a
+// short write to the same write, at the same site, as the writes one by one.
+inline constexpr uint32_t GROUP_WRITES = 5;
+struct WriteGroup {
+    uint32_t writes;  // 0 until learned
+    const void* sites[GROUP_WRITES];
+};
+
+// Learns the sites of the last `writes` writes staged on handle, when they were staged.
+void learn_write_group(WriteGroup& group, platform::Handle handle, uint32_t writes);
+
+// Stages the group's writes of the given sizes at once and returns where
+// their bytes go (the sum of the sizes); null when the group is not learned
+// or its writes are not staged or do not fit, and the caller writes them
+// one by one.
+unsigned char* stage_write_group(const WriteGroup& group, platform::Handle handle, const uint32_t* sizes);
+
 // Makes room for the writes of one record, so that a record is never split
 // between two writes of the batch.
 void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes);

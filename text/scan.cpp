@@ -94,27 +94,28 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
     // One pass: the integer digits and the first `places` fraction digits
     // make the truncated magnitude; the digit behind them rounds it.
     uint64_t magnitude = 0;
-    int32_t digit_count = 0;
-    for (; is_digit(*position); ++position, ++digit_count) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
-    }
+    const char* integer_digits = position;
+    for (; is_digit(*position); ++position) magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
+    int32_t digit_count = static_cast<int32_t>(position - integer_digits);
     int32_t fraction_digits = 0;
     char rounding_digit = '0';
     if (*position == '.') {
-        for (++position; is_digit(*position); ++position, ++digit_count, ++fraction_digits) {
-            if (fraction_digits < places) {
-                magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
-            } else if (fraction_digits == places) {
-                rounding_digit = *position;
-            }
+        const char* fraction = ++position;
+        int32_t scaled = 0;
+        for (; scaled < places && is_digit(*position); ++position, ++scaled) {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
         }
+        if (scaled == places && is_digit(*position)) rounding_digit = *position;
+        while (is_digit(*position)) ++position;
+        fraction_digits = static_cast<int32_t>(position - fraction);
+        digit_count += fraction_digits;
     }
     if (end != nullptr) *end = position;
     if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
     if (digit_count == 0) return READ_NO_DIGITS;
     // Longer numbers may not fit 64 bits: they go the general way, through their text.
     if (digit_count > ONE_PASS_DIGITS) return read_fixed_point_by_text(text, end, places, value);
-    for (int32_t i = fraction_digits; i < places; ++i) {
+    for (int32_t i = fraction_digits < places ? fraction_digits : places; i < places; ++i) {
         if (magnitude > BEYOND_RANGE) return READ_OUT_OF_RANGE;
         magnitude *= 10;
     }
