@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "format/format.h"
 #include "literals/descramble.h"
@@ -48,4 +49,17 @@ inline std::string bytes(std::initializer_list<int> values) {
     std::string out;
     for (int value : values) out += static_cast<char>(value);
     return out;
+}
+
+// The lines of a text, without their LF.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }

@@ -18,34 +18,9 @@
 #include "literals/descramble.h"
 #include "literals/fixed_texts.h"
 #include "process.h"
+#include "support.h"
 
 namespace {
-
-// Wine runs the Windows program, whose consoles and handles are Wine's own;
-// qemu-user passes a Linux program's system calls through to this kernel.
-bool running_under_wine() {
-    const char* wrapper = getenv("POINTREC_WRAPPER");
-    return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
-}
-
-// A file of the given bytes, opened for reading; removed when done.
-struct InputFile {
-    std::string path;
-    int descriptor;
-
-    explicit InputFile(const std::string& content) {
-        char name[] = "/tmp/pointrec-input-XXXXXX";
-        descriptor = mkstemp(name);
-        path = name;
-        EXPECT_EQ(write(descriptor, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        lseek(descriptor, 0, SEEK_SET);
-    }
-    ~InputFile() {
-        close(descriptor);
-        unlink(path.c_str());
-    }
-    off_t offset() const { return lseek(descriptor, 0, SEEK_CUR); }
-};
 
 struct ConversionCase {
     const char* name;

@@ -20,16 +20,9 @@
 #include "format/format.h"
 #include "literals/fixed_texts.h"
 #include "process.h"
+#include "support.h"
 
 namespace {
-
-bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != nullptr; }
-
-// Wine runs the Windows program; qemu-user passes a Linux program's system calls and signals through.
-bool running_under_wine() {
-    const char* wrapper = getenv("POINTREC_WRAPPER");
-    return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
-}
 
 constexpr size_t KiB = 1024;
 constexpr size_t MiB = 1024 * KiB;
@@ -115,32 +108,6 @@ Corpus mixed_corpus(size_t input_size) {
     }
     return corpus;
 }
-
-// A file of the given bytes on standard input; removed when done.
-struct InputFile {
-    std::string path;
-    int descriptor;
-
-    explicit InputFile(const std::string& content) {
-        char name[] = "/tmp/pointrec-contract-input-XXXXXX";
-        descriptor = mkstemp(name);
-        path = name;
-        EXPECT_EQ(write(descriptor, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        lseek(descriptor, 0, SEEK_SET);
-    }
-    ~InputFile() {
-        close(descriptor);
-        unlink(path.c_str());
-    }
-    off_t offset() const { return lseek(descriptor, 0, SEEK_CUR); }
-    // What the next reader of the file gets, from where the program left it.
-    std::string rest() const {
-        std::string bytes;
-        char chunk[65536];
-        for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
-        return bytes;
-    }
-};
 
 std::string temporary_path(const char* stem) {
     std::string path = std::string("/tmp/pointrec-contract-") + stem + "-" + std::to_string(getpid());

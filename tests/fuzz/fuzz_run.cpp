@@ -11,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake.h"
-#include "streams/output_batch.h"
-#include "streams/read_ahead.h"
-#include "streams/reports.h"
-#include "streams/stream_names.h"
-#include "streams/streams.h"
+#include "expected.h"
+#include "process_state.h"
 
 namespace {
 
@@ -31,25 +27,8 @@ struct Outcome {
     std::string input_left;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 Outcome run(const fake::Script& script) {
-    fake::reset(script);
-    stream_state = StreamState{nullptr, nullptr, nullptr};
-    std::memset(stream_name_slots, 0, sizeof stream_name_slots);
-    write_failure_armed = true;
-    reset_input_window();
-    reset_output_batch();
+    reset_process(script);
     Outcome outcome = {0, "", {}, ""};
     try {
         program_entry();

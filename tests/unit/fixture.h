@@ -9,21 +9,12 @@
 #include "expected.h"
 #include "platform/fake.h"
 #include "platform/platform.h"
+#include "process_state.h"
 #include "streams/output_batch.h"
 #include "streams/read_ahead.h"
 #include "streams/reports.h"
 #include "streams/stream_names.h"
 #include "streams/streams.h"
-
-// Puts the process-wide state back to how a new process finds it.
-inline void reset_process(const fake::Script& script = fake::Script{}) {
-    fake::reset(script);
-    stream_state = StreamState{nullptr, nullptr, nullptr};
-    std::memset(stream_name_slots, 0, sizeof stream_name_slots);
-    write_failure_armed = true;
-    reset_input_window();
-    reset_output_batch();
-}
 
 // Runs the whole program on the script; returns the exit status.
 inline uint32_t run_program(const fake::Script& script) {

@@ -81,18 +81,6 @@ Shortfall shortfall_at(const Expected& expected, size_t at) {
                                          << ", first difference at " << at;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 struct InputKind {
     const char* name;
     HandleKind kind;
