@@ -127,13 +127,13 @@ def callgrind_profile(command, input_path, via_pipe):
     return functions
 
 
-def own_code_breakdown(input_path, via_pipe, top):
+def own_code_breakdown(input_path, via_pipe, top, program=POINTREC):
     """pointrec's own instructions (not the C library's or the kernel's) per
     input byte, in total and for its top functions."""
     size = os.path.getsize(input_path)
-    binary = os.path.realpath(POINTREC)
-    functions = callgrind_profile([POINTREC], input_path, via_pipe)
-    own = [(count, re.sub(r"\(.*", "", name)) for count, name, where in functions if where == binary]
+    binary = os.path.realpath(program)
+    functions = callgrind_profile([program], input_path, via_pipe)
+    own = [(count, re.sub(r"\(.*", "", name)) for count, name, where in functions if where == binary and name]
     total = sum(count for count, _ in own)
     everything = sum(count for count, _, _ in functions)
     return total / size, everything / size, [(name, count / size, count / total) for count, name in own[:top]]
@@ -337,15 +337,28 @@ def main():
         small_size = os.path.getsize(small_path)
         for via_pipe in (False, True):
             source = "pipe" if via_pipe else "file"
-            own, everything, top = own_code_breakdown(small_path, via_pipe, 10)
+            own, everything, _ = own_code_breakdown(small_path, via_pipe, 10)
             print(f"callgrind, 20000 lines ({small_size} bytes) from a {source}: {own:.1f} instructions per "
                   f"input byte in pointrec's own code ({everything:.1f} with the C library and start-up)")
+        # Link-time optimisation folds the hot path into one function; the
+        # same code built without it shows where the instructions go.
+        profile_build = os.path.join(ROOT, "build", "profile")
+        subprocess.run(["cmake", "-S", ROOT, "-B", profile_build, "-DCMAKE_BUILD_TYPE=Release", "-DPOINTREC_LTO=OFF",
+                        "-DPOINTREC_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", profile_build, "--target", "pointrec", "-j", "4"], check=True,
+                       stdout=subprocess.DEVNULL)
+        for via_pipe in (False, True):
+            source = "pipe" if via_pipe else "file"
+            own, _, top = own_code_breakdown(small_path, via_pipe, 10, os.path.join(profile_build, "pointrec"))
+            print()
+            print(f"where it goes, from a {source}, built without link-time optimisation so that the functions "
+                  f"stay apart ({own:.1f} instructions per byte in all):")
             print()
             print("| function | instructions per input byte | share of own code |")
             print("|---|---|---|")
             for name, per_byte, share in top:
                 print(f"| `{name}` | {per_byte:.2f} | {share * 100:.1f}% |")
-            print()
+        print()
         functions = callgrind_profile([converter], small_path, False)
         converter_own = sum(count for count, _, where in functions if where == os.path.realpath(converter))
         print(f"callgrind, the C converter on the same 20000 lines from a file: {converter_own / small_size:.1f} "

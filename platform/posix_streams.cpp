@@ -52,21 +52,26 @@ bool wait_until_ready(int descriptor, short events) {
 }
 
 // Readable means bytes wait or the writer has gone; nothing is consumed. No
-// call waits for a pipe to hold more than some bytes, so past the first
-// byte the pipe is looked at again every millisecond.
+// call waits for a pipe to hold more than some bytes, so past the first byte
+// the pipe is looked at again after a pause that starts at a few
+// microseconds (a writer in full flow is back by then) and grows to a couple
+// of milliseconds (a slow writer costs next to nothing).
 bool wait_for_more_than(int descriptor, uint32_t already_seen) {
     if (already_seen == 0) return wait_until_ready(descriptor, POLLIN);
+    long pause_nanoseconds = 10000;
     for (;;) {
         pollfd now = {descriptor, POLLIN, 0};
         if (poll(&now, 1, 0) == 1 && (now.revents & (POLLHUP | POLLERR)) != 0) return true;
         int waiting = 0;
         if (ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting > static_cast<int>(already_seen)) return true;
         pollfd stop = {posix::stop_pipe_reader, POLLIN, 0};
-        poll(&stop, 1, 1);
+        timespec pause = {0, pause_nanoseconds};
+        ppoll(&stop, 1, &pause, nullptr);
         if (posix::stop_signal != 0) {
             errno = EINTR;
             return false;
         }
+        if (pause_nanoseconds < 2000000) pause_nanoseconds *= 2;
     }
 }
 
