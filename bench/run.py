@@ -7,7 +7,7 @@ beside the POSIX build. Every program is checked to write the same records
 first. Programs are interleaved run by run so that load from other users of
 the machine falls on all of them alike; times are medians.
 
-  bench/run.py [--lines N] [--runs R] [--no-wine] [--wine-pipe-lines N]
+  bench/run.py [--lines N] [--runs R] [--fast-runs F] [--no-wine] [--wine-pipe-lines N]
 """
 import argparse
 import datetime
@@ -202,6 +202,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lines", type=int, default=1000000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--fast-runs", type=int, default=21,
+                        help="runs of pointrec and the C converter, which take a fraction of a second each "
+                             "and so need more runs for a steady median (at least --runs)")
     parser.add_argument("--no-wine", action="store_true", help="leave out the Windows program under Wine")
     parser.add_argument("--wine-pipe-lines", type=int, default=100000,
                         help="lines for the Wine pipe runs, which read a byte at a time (at most --lines)")
@@ -259,7 +262,8 @@ def main():
 
         size = os.path.getsize(input_path)
         print(f"input: {arguments.lines} generated lines, {size} bytes, output to /dev/null; "
-              f"median of {arguments.runs} runs, programs interleaved run by run")
+              f"median of {arguments.runs} runs ({max(arguments.runs, arguments.fast_runs)} for pointrec and the C "
+              f"converter), programs interleaved run by run")
         print(f"machine: {machine_name()}")
         if wine:
             print(f"Wine: {wine.version()}; the Wine pipe runs read {wine_pipe_lines} lines")
@@ -286,6 +290,12 @@ def main():
                     else:
                         sample(("Wine", "file"), windows, input_path, False, env)
                     sample(("Wine", source, "empty"), windows, empty_path, via_pipe, env)
+        # The two fast programs again, side by side, until each has its fast runs.
+        for _ in range(max(0, arguments.fast_runs - arguments.runs)):
+            for via_pipe in (False, True):
+                source = "pipe" if via_pipe else "file"
+                for name in ("pointrec", "C converter"):
+                    sample((name, source), names[name], input_path, via_pipe)
         median = {key: (statistics.median(s[0] for s in runs), statistics.median(s[1] for s in runs))
                   for key, runs in samples.items()}
 
