@@ -24,6 +24,8 @@ namespace {
 
 uint32_t last_error_code = 0;
 
+constexpr long MOST_WAIT_WITHOUT_CONSUMING_NANOSECONDS = 50000000;
+
 // Where peeked bytes land: tee duplicates them here and leaves the original
 // pipe as it was.
 int private_pipe[2] = {-1, -1};
@@ -54,12 +56,14 @@ bool wait_until_ready(int descriptor, short events) {
 // Readable means bytes wait or the writer has gone; nothing is consumed. No
 // call waits for a pipe to hold more than some bytes, so past the first byte
 // the pipe is looked at again after a pause that starts at a few
-// microseconds (a writer in full flow is back by then) and grows to a couple
-// of milliseconds (a slow writer costs next to nothing).
+// microseconds (a writer in full flow is back by then) and grows. A writer
+// may also be stuck on a pipe that our bytes fill: after a few tens of
+// milliseconds the caller takes its bytes instead (true with nothing new).
 bool wait_for_more_than(int descriptor, uint32_t already_seen) {
     if (already_seen == 0) return wait_until_ready(descriptor, POLLIN);
     long pause_nanoseconds = 10000;
-    for (;;) {
+    long waited_nanoseconds = 0;
+    while (waited_nanoseconds < MOST_WAIT_WITHOUT_CONSUMING_NANOSECONDS) {
         pollfd now = {descriptor, POLLIN, 0};
         if (poll(&now, 1, 0) == 1 && (now.revents & (POLLHUP | POLLERR)) != 0) return true;
         int waiting = 0;
@@ -71,8 +75,10 @@ bool wait_for_more_than(int descriptor, uint32_t already_seen) {
             errno = EINTR;
             return false;
         }
+        waited_nanoseconds += pause_nanoseconds;
         if (pause_nanoseconds < 2000000) pause_nanoseconds *= 2;
     }
+    return true;
 }
 
 bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read) {
@@ -187,6 +193,12 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     const char* next = static_cast<const char*>(bytes);
     uint32_t done = 0;
     while (done < count) {
+        // A write that a stop request cut short is not taken up again: the stop must not wait.
+        if (done > 0 && posix::stop_signal != 0) {
+            *bytes_written = done;
+            last_error_code = EINTR;
+            return false;
+        }
         ssize_t put = write(stream->descriptor, next + done, count - done);
         if (put > 0) {
             done += static_cast<uint32_t>(put);

@@ -12,8 +12,9 @@ OutputBatch output_batch;
 
 namespace {
 
-// What a pipe with room takes in one write without waiting.
-constexpr uint32_t STOP_CHUNK = 4096;
+// What a pipe takes in one write whole or not at all (and, with room,
+// without waiting).
+constexpr uint32_t ATOMIC_WRITE = 4096;
 
 OutputBatch& batch = output_batch;
 
@@ -61,6 +62,7 @@ void charge_short_write() {
 void reset_output_batch() {
     batch.handle = nullptr;
     batch.decided = false;
+    batch.whole_writes_only = false;
     clear();
 }
 
@@ -69,8 +71,10 @@ POINTREC_NOINLINE bool stage_write_slowly(platform::Handle handle, const void* b
         if (batch.decided || handle != stream_state.output) return false;
         batch.decided = true;
         // Where the reader sees each write, every write stays its own.
-        if (platform::handle_kind(handle) == platform::HandleKind::packet) return false;
+        platform::HandleKind kind = platform::handle_kind(handle);
+        if (kind == platform::HandleKind::packet) return false;
         batch.handle = handle;
+        batch.whole_writes_only = kind == platform::HandleKind::pipe;
     }
     if (count < 0 || static_cast<uint32_t>(count) > BATCH_CAPACITY) return false;
     flush_output();
@@ -105,12 +109,27 @@ void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes) {
     if (bytes > BATCH_CAPACITY - batch.length || writes > BATCH_WRITES - batch.writes) flush_output();
 }
 
+// The end of the next write of the batch: everything, or for a pipe at most
+// ATOMIC_WRITE bytes ending at a staged write's end, so that a pipe whose
+// reader goes away takes each staged write whole or not at all, as it would
+// the writes one by one.
+uint32_t next_flush_end() {
+    if (!batch.whole_writes_only || batch.length - batch.flushed <= ATOMIC_WRITE) return batch.length;
+    uint32_t first = write_holding(batch.flushed);
+    uint32_t end = batch.ends[first];
+    for (uint32_t i = first + 1; i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
+        end = batch.ends[i];
+    }
+    return end;
+}
+
 void flush_output() {
-    if (batch.flushed < batch.length) {
+    while (batch.flushed < batch.length) {
+        uint32_t end = next_flush_end();
         uint32_t written = 0;
-        platform::write_file(batch.handle, batch.bytes + batch.flushed, batch.length - batch.flushed, &written);
+        platform::write_file(batch.handle, batch.bytes + batch.flushed, end - batch.flushed, &written);
         batch.flushed += written;
-        if (batch.flushed < batch.length) {
+        if (batch.flushed < end) {
             if (platform::stop_requested()) stop_run();
             charge_short_write();
             return;
@@ -120,24 +139,35 @@ void flush_output() {
 }
 
 uint64_t flush_output_without_waiting(uint64_t line_start) {
-    uint32_t whole = 0;  // staged writes that went out
-    while (whole < batch.writes) {
-        // The next records, whole, and no more than a pipe takes at once.
-        uint32_t last = whole;
-        uint32_t start = start_of(whole);
-        for (uint32_t i = whole; i < batch.writes && batch.ends[i] - start <= STOP_CHUNK; ++i) {
-            if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) last = i + 1;
+    // What went out before (a write the stop cut short) counts: batch.flushed.
+    while (batch.flushed < batch.length) {
+        // The rest of the records under way, whole, and no more than a pipe takes at once.
+        uint32_t end = batch.flushed;
+        for (uint32_t i = write_holding(batch.flushed);
+             i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
+            if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
         }
-        if (last == whole) break;
+        if (end == batch.flushed) break;
         uint32_t written = 0;
-        uint32_t from = batch.flushed > start ? batch.flushed : start;
-        platform::write_file_without_waiting(batch.handle, batch.bytes + from, batch.ends[last - 1] - from, &written);
-        if (written != batch.ends[last - 1] - from) break;
-        batch.flushed = batch.ends[last - 1];
-        whole = last;
+        platform::write_file_without_waiting(batch.handle, batch.bytes + batch.flushed, end - batch.flushed, &written);
+        batch.flushed += written;
+        if (batch.flushed != end) break;
     }
-    // Behind the last line whose writes all went out.
-    uint64_t behind = whole == batch.writes ? line_start : whole == 0 ? batch.start_mark : batch.marks[whole - 1];
+    if (batch.flushed == batch.length) {
+        clear();
+        return line_start;
+    }
+    // Behind the last line whose writes all went out: the writes of the
+    // line of the first write left over share its mark.
+    uint32_t first_left = write_holding(batch.flushed);
+    uint64_t mark = batch.marks[first_left];
+    uint64_t behind = batch.start_mark;
+    for (uint32_t i = first_left; i > 0; --i) {
+        if (batch.marks[i - 1] != mark) {
+            behind = batch.marks[i - 1];
+            break;
+        }
+    }
     clear();
     return behind;
 }

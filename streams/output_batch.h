@@ -16,9 +16,10 @@ inline constexpr uint32_t BATCH_WRITES = 8192;
 struct OutputBatch {
     platform::Handle handle;  // the stream whose writes are staged; null while none is
     bool decided;
-    uint32_t length;   // bytes staged
-    uint32_t flushed;  // of them, bytes already on the stream
-    uint32_t writes;   // staged writes
+    bool whole_writes_only;  // a pipe: writes of the batch end at a staged write's end
+    uint32_t length;         // bytes staged
+    uint32_t flushed;        // of them, bytes already on the stream
+    uint32_t writes;         // staged writes
     // Staged write i covers bytes [ends[i - 1], ends[i]) (from 0 for the
     // first); it was made at sites[i] while the input stood at marks[i].
     uint32_t ends[BATCH_WRITES];

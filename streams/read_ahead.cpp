@@ -12,6 +12,10 @@ namespace {
 
 InputWindow& window = input_window;
 
+// The most of a line begun that is left in a pipe while more is waited for:
+// a line piece's worth of bytes and then some; a pipe holds at least a page.
+constexpr uint64_t MOST_KEPT = 2048;
+
 uint64_t consumed_position() { return window.base + window.consumed; }
 
 // A read that did not succeed: the end of input, a stop request or a failure
@@ -70,6 +74,8 @@ uint32_t refill_by_byte() {
 uint32_t refill_from_pipe() {
     uint64_t handed_out = handed_out_position();
     uint64_t keep_from = window.line_start > consumed_position() ? window.line_start : consumed_position();
+    // A line begun is kept only while short: one of many CRs could fill the pipe (and the window).
+    if (handed_out - keep_from > MOST_KEPT) keep_from = handed_out;
     consume_to(keep_from);
     uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
     // The peek shows the pipe from keep_from on, the kept bytes first: they

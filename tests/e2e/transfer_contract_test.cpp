@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -367,6 +368,77 @@ TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
                 << "records of the lines before byte " << position << " of the input";
         }
     }
+}
+
+// A signal while the output is blocked, on a pipe of one page that nobody
+// reads: the run ends at once, by the signal, and standard input is left
+// behind the last record that went out whole (a record torn by the full pipe
+// may follow it, as field by field).
+TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
+    if (running_under_emulator()) GTEST_SKIP() << "the blocked program is the emulator's child";
+    const Corpus corpus = mixed_corpus(2 * MiB);
+    InputFile input(corpus.input);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_GE(fcntl(output[1], F_SETPIPE_SZ, 4096), 4096);
+    std::vector<std::string> command = program_command();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(input.descriptor, 0);
+        dup2(output[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(output[0]);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    usleep(300000);  // long enough to fill the pipe and block
+    kill(child, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 200 && !ended; ++waited) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(10000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    std::string written;
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    char chunk[8192];
+    for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
+    close(output[0]);
+    const size_t position = static_cast<size_t>(input.offset());
+    EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
+        << "standard input left inside a line, at " << position;
+    auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
+                              [position](const Corpus::Converted& r) { return r.line_end > position; });
+    const size_t whole = after == corpus.records.end() ? corpus.output.size() : after->record_start;
+    const size_t next_end = after == corpus.records.end()       ? whole
+                            : after + 1 == corpus.records.end() ? corpus.output.size()
+                                                                : (after + 1)->record_start;
+    ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
+    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
+    EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
+}
+
+// A line much longer than a pipe holds (its CRs do not count towards a
+// piece): waiting for the rest of it must not leave the writer stuck on a
+// pipe full of the line's own bytes.
+TEST(TransferContract, ALineLongerThanThePipeHoldsDoesNotStall) {
+    const std::string input = "1 2 x" + std::string(70000, '\r') + "\n3 4 y\n";
+    RunOptions options;
+    options.input = input;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, record(100000, 200000, "x") + record(300000, 400000, "y"));
 }
 
 // Where every write stays visible as one read, a packet-mode pipe, each

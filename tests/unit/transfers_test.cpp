@@ -3,6 +3,7 @@
 // of a program that reads a byte at a time and writes every field on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,32 @@ TEST(Transfers, WritesGoOutWholeOrOnePerRecordOrOnePerField) {
         EXPECT_EQ(writes, c.output_writes);
         EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
     }
+}
+
+TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
+    // A pipe takes a write of up to a page whole or not at all, so a reader
+    // that goes away never leaves part of a small field behind, as with the
+    // fields written one by one.
+    const Expected expected = mixed_input(300);
+    fake::Script script;
+    script.input = expected.input;
+    script.kinds[0] = HandleKind::file;
+    script.kinds[1] = HandleKind::pipe;
+    EXPECT_EQ(run_program(script), 0U);
+    std::vector<size_t> field_ends;
+    for (size_t r = 0; r < expected.record_starts.size(); ++r) {
+        size_t start = expected.record_starts[r];
+        size_t end = r + 1 < expected.record_starts.size() ? expected.record_starts[r + 1] : expected.output.size();
+        for (size_t field_end : {start + 1, start + 5, start + 9, start + 13, end}) field_ends.push_back(field_end);
+    }
+    size_t written = 0;
+    for (const fake::Call& call : fake::calls_of(fake::CallKind::write)) {
+        if (call.handle != fake::OUTPUT_HANDLE) continue;
+        written += call.bytes.size();
+        EXPECT_LE(call.bytes.size(), 4096U);
+        EXPECT_TRUE(std::binary_search(field_ends.begin(), field_ends.end(), written)) << "a write ends at " << written;
+    }
+    EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
 }
 
 TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
