@@ -252,7 +252,7 @@ RunResult run_program(const RunOptions& options) {
     return result;
 }
 
-CoProcess::CoProcess() {
+CoProcess::CoProcess(bool nonblocking_input) {
     std::vector<std::string> command = program_command();
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2];
@@ -261,6 +261,8 @@ CoProcess::CoProcess() {
     if (pipe2(input_pipe, O_CLOEXEC) != 0 || pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
+    // The flag belongs to the pipe's open description, which the child shares.
+    if (nonblocking_input) fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
     child_ = fork();
     if (child_ == 0) {
         signal(SIGPIPE, SIG_DFL);

@@ -53,7 +53,8 @@ RunResult run_program(const RunOptions& options);
 // the way a caller that waits for each answer drives it.
 class CoProcess {
 public:
-    CoProcess();
+    // With nonblocking_input, the program finds its standard input non-blocking.
+    explicit CoProcess(bool nonblocking_input = false);
     ~CoProcess();
     CoProcess(const CoProcess&) = delete;
     CoProcess& operator=(const CoProcess&) = delete;

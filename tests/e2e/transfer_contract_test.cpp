@@ -302,20 +302,25 @@ TEST(TransferContract, EachRecordArrivesBeforeTheNextLineIsWritten) {
     rounds[2].point(500000, -600000, "in quotes", true, ' ', "\r\n");
     rounds[3].point(1, -1, long_label(700, 3));
     rounds[4].point(0, 0, "last");
-    CoProcess program;
-    int32_t count = 0;
-    for (size_t i = 0; i < rounds.size(); ++i) {
-        ASSERT_TRUE(program.write_input(rounds[i].input)) << "round " << i;
-        std::string got;
-        ASSERT_TRUE(program.read_output(rounds[i].output.size(), 10000, &got))
-            << "round " << i << ": no record within 10 s; " << got.size() << " bytes came";
-        EXPECT_EQ(got, rounds[i].output) << "round " << i;
-        count += rounds[i].count();
+    // A non-blocking standard input is waited on, as a blocking one, not taken for a failure.
+    for (bool nonblocking : {false, true}) {
+        if (nonblocking && running_under_wine()) continue;  // the descriptor is Wine's, not the program's
+        SCOPED_TRACE(nonblocking ? "non-blocking input" : "blocking input");
+        CoProcess program(nonblocking);
+        int32_t count = 0;
+        for (size_t i = 0; i < rounds.size(); ++i) {
+            ASSERT_TRUE(program.write_input(rounds[i].input)) << "round " << i;
+            std::string got;
+            ASSERT_TRUE(program.read_output(rounds[i].output.size(), 10000, &got))
+                << "round " << i << ": no record within 10 s; " << got.size() << " bytes came";
+            EXPECT_EQ(got, rounds[i].output) << "round " << i;
+            count += rounds[i].count();
+        }
+        RunResult result = program.finish();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.error, banner() + summary(count));
     }
-    RunResult result = program.finish();
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error, banner() + summary(count));
 }
 
 // With standard error on standard output's own file or pipe (2>&1): the
