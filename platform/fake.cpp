@@ -162,6 +162,10 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t,
     return true;
 }
 
+bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
+    return read_file(handle, scratch, count, bytes_consumed);
+}
+
 bool seek_file(Handle handle, int64_t offset) {
     fake::recorded.push_back(Call{CallKind::seek, handle, static_cast<uint32_t>(-offset)});
     if (handle != fake::INPUT_HANDLE) return false;

@@ -47,6 +47,10 @@ HandleKind handle_kind(Handle handle);
 // cannot be peeked at all, or a stop request cut the wait short.
 bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t already_seen, uint32_t* bytes_peeked);
 
+// Consumes up to count bytes of a pipe that were peeked before; what they
+// held may land in scratch (count bytes of room) or nowhere.
+bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed);
+
 // Moves a file's position by offset bytes from where it stands (back when negative).
 bool seek_file(Handle handle, int64_t offset);
 

@@ -177,6 +177,26 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t 
     return true;
 }
 
+bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
+    *bytes_consumed = 0;
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr) return posix::fail_with_errno();
+    // Spliced into the null device, the bytes are dropped without a copy.
+    static int null_device = -2;
+    if (null_device == -2) null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_device >= 0) {
+        for (;;) {
+            ssize_t moved = splice(stream->descriptor, nullptr, null_device, nullptr, count, SPLICE_F_NONBLOCK);
+            if (moved > 0) {
+                *bytes_consumed = static_cast<uint32_t>(moved);
+                return true;
+            }
+            if (moved == 0 || errno != EINTR) break;
+        }
+    }
+    return read_directly(stream->descriptor, scratch, count, bytes_consumed);
+}
+
 bool seek_file(Handle handle, int64_t offset) {
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr) return false;

@@ -83,6 +83,10 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, bool, uint32_t, uint
     return true;
 }
 
+bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
+    return read_file(handle, scratch, count, bytes_consumed);
+}
+
 bool seek_file(Handle handle, int64_t offset) {
     LARGE_INTEGER distance;
     distance.QuadPart = offset;

@@ -27,14 +27,14 @@ void end_of_input_or_failure() {
     if (!platform::error_means_end_of_input(code)) report_read_failure(window.handle, code);
 }
 
-// Takes bytes already in the window from the pipe, up to position: read into
-// the same place, they are the very bytes the peek showed.
+// Takes bytes already in the window from the pipe, up to position: they are
+// the very bytes the peek showed, so where a copy of them lands does not matter.
 void consume_to(uint64_t position) {
     while (consumed_position() < position) {
         uint64_t owed = position - consumed_position();
         uint32_t got = 0;
         bool done =
-            platform::read_file(window.handle, window.bytes + window.consumed, static_cast<uint32_t>(owed), &got);
+            platform::consume_file(window.handle, window.bytes + window.consumed, static_cast<uint32_t>(owed), &got);
         window.consumed += got;
         if (!done) {
             end_of_input_or_failure();
