@@ -29,7 +29,6 @@ extern int stop_pipe_reader;
 
 // Stores errno as the last error and returns false.
 bool fail_with_errno();
-void set_last_error(uint32_t code);
 
 // Puts a terminal's settings back as they were before the run changed them.
 // Safe to call from a signal handler and more than once.

@@ -114,8 +114,6 @@ bool posix::fail_with_errno() {
     return false;
 }
 
-void posix::set_last_error(uint32_t code) { last_error_code = code; }
-
 Handle get_std_handle(StandardStream which) {
     PosixStream& stream = posix::standard_streams[static_cast<uint32_t>(which)];
     return descriptor_is_open(stream.descriptor) ? &stream : nullptr;

@@ -2,7 +2,6 @@
 #include "streams/output_batch.h"
 
 #include "platform/compiler.h"
-
 #include "streams/read_ahead.h"
 #include "streams/reports.h"
 #include "streams/streams.h"
@@ -57,6 +56,20 @@ void charge_short_write() {
     report_write_failure(site, batch.handle, data, requested, written);
 }
 
+// The end of the next write of the batch: everything, or for a pipe at most
+// ATOMIC_WRITE bytes ending at a staged write's end, so that a pipe whose
+// reader goes away takes each staged write whole or not at all, as it would
+// the writes one by one.
+uint32_t next_flush_end() {
+    if (!batch.whole_writes_only || batch.length - batch.flushed <= ATOMIC_WRITE) return batch.length;
+    uint32_t first = write_holding(batch.flushed);
+    uint32_t end = batch.ends[first];
+    for (uint32_t i = first + 1; i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
+        end = batch.ends[i];
+    }
+    return end;
+}
+
 }  // namespace
 
 void reset_output_batch() {
@@ -107,20 +120,6 @@ unsigned char* stage_write_group(const WriteGroup& group, platform::Handle handl
 void reserve_output(platform::Handle handle, uint32_t bytes, uint32_t writes) {
     if (handle != batch.handle || handle == nullptr) return;
     if (bytes > BATCH_CAPACITY - batch.length || writes > BATCH_WRITES - batch.writes) flush_output();
-}
-
-// The end of the next write of the batch: everything, or for a pipe at most
-// ATOMIC_WRITE bytes ending at a staged write's end, so that a pipe whose
-// reader goes away takes each staged write whole or not at all, as it would
-// the writes one by one.
-uint32_t next_flush_end() {
-    if (!batch.whole_writes_only || batch.length - batch.flushed <= ATOMIC_WRITE) return batch.length;
-    uint32_t first = write_holding(batch.flushed);
-    uint32_t end = batch.ends[first];
-    for (uint32_t i = first + 1; i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
-        end = batch.ends[i];
-    }
-    return end;
 }
 
 void flush_output() {

@@ -44,24 +44,13 @@ void consume_to(uint64_t position) {
     }
 }
 
-uint32_t refill_from_file() {
+// Reads up to count new bytes into the emptied window: a block of a file, or
+// the one byte, waited for, that a stream not read ahead gives.
+uint32_t refill_by_reading(uint32_t count) {
     window.base += window.end;
     window.consumed = window.next = window.end = 0;
     uint32_t got = 0;
-    if (!platform::read_file(window.handle, window.bytes, WINDOW_CAPACITY, &got)) {
-        end_of_input_or_failure();
-        return 0;
-    }
-    window.consumed = window.end = got;
-    return got;
-}
-
-// One byte, waited for: what a stream that cannot be read ahead gives.
-uint32_t refill_by_byte() {
-    window.base += window.end;
-    window.consumed = window.next = window.end = 0;
-    uint32_t got = 0;
-    if (!platform::read_file(window.handle, window.bytes, 1, &got)) {
+    if (!platform::read_file(window.handle, window.bytes, count, &got)) {
         end_of_input_or_failure();
         return 0;
     }
@@ -98,7 +87,7 @@ uint32_t refill_from_pipe() {
     // kept bytes and wait for one more, as a one-byte read would.
     consume_to(handed_out);
     if (!peekable) window.mode = InputMode::by_byte;
-    return refill_by_byte();
+    return refill_by_reading(1);
 }
 
 }  // namespace
@@ -127,9 +116,9 @@ bool reads_ahead(platform::Handle handle) {
 uint32_t refill_window() {
     flush_output();
     switch (window.mode) {
-        case InputMode::file: return refill_from_file();
+        case InputMode::file: return refill_by_reading(WINDOW_CAPACITY);
         case InputMode::pipe: return refill_from_pipe();
-        default: return refill_by_byte();
+        default: return refill_by_reading(1);
     }
 }
 

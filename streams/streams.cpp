@@ -44,13 +44,12 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
         warning_box(nullptr, WARNING_BOX_TYPE, READ_NULL_CAPTION, READ_NULL_FORMAT, count);
         return 0;
     }
-    char* out = static_cast<char*>(buffer);
     if (reads_ahead(handle)) {
         if (count <= 0) return 0;
         if (input_window.next == input_window.end && refill_window() == 0) return 0;
         uint32_t available = input_window.end - input_window.next;
         uint32_t moved = static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available;
-        for (uint32_t i = 0; i < moved; ++i) out[i] = input_window.bytes[input_window.next + i];
+        copy_run(static_cast<char*>(buffer), input_window.bytes + input_window.next, moved);
         input_window.next += moved;
         return static_cast<int32_t>(moved);
     }
