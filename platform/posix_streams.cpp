@@ -25,6 +25,8 @@ namespace {
 uint32_t last_error_code = 0;
 
 constexpr long MOST_WAIT_WITHOUT_CONSUMING_NANOSECONDS = 50000000;
+// What an unprivileged process may set by default (/proc/sys/fs/pipe-max-size).
+constexpr int MOST_INPUT_PIPE_SIZE = 1 << 20;
 
 // Where peeked bytes land: tee duplicates them here and leaves the original
 // pipe as it was.
@@ -99,11 +101,16 @@ bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes
     }
 }
 
-bool open_private_pipe() {
+bool open_private_pipe(int peeked_descriptor) {
     if (private_pipe[0] != -1) return true;
     if (pipe2(private_pipe, O_CLOEXEC) != 0) return false;
+    // Peeked bytes stay in the input pipe until their records are out; a
+    // larger pipe lets the writer go on meanwhile instead of waiting on us.
+    // It is only ever grown, and a refusal leaves it as it was.
+    int size = fcntl(peeked_descriptor, F_GETPIPE_SZ);
+    if (size != -1 && size < MOST_INPUT_PIPE_SIZE) fcntl(peeked_descriptor, F_SETPIPE_SZ, MOST_INPUT_PIPE_SIZE);
     // Room for a whole window of small pipe buffers; the default is enough when this is refused.
-    fcntl(private_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_INPUT_PIPE_SIZE);
     return true;
 }
 
@@ -151,7 +158,7 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
 bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t already_seen, uint32_t* bytes_peeked) {
     *bytes_peeked = 0;
     PosixStream* stream = stream_of(handle);
-    if (stream == nullptr || !open_private_pipe()) return posix::fail_with_errno();
+    if (stream == nullptr || !open_private_pipe(stream->descriptor)) return posix::fail_with_errno();
     if (wait && !wait_for_more_than(stream->descriptor, already_seen)) return posix::fail_with_errno();
     ssize_t duplicated = -1;
     for (;;) {
