@@ -61,3 +61,7 @@ target_link_options(null_launcher PRIVATE -static)
 # And one that gives it an anonymous pipe (CreatePipe) on standard input.
 add_executable(pipe_launcher tests/e2e/pipe_launcher.cpp)
 target_link_options(pipe_launcher PRIVATE -static)
+
+# And one that gives it a console on standard input and types into it.
+add_executable(console_launcher tests/e2e/console_launcher.cpp)
+target_link_options(console_launcher PRIVATE -static)

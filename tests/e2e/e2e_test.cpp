@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -511,6 +512,38 @@ TEST(Windows, WarningBoxArguments) {
     }
     EXPECT_NE(boxes[4].rest.find("\"Gate7\""), std::string::npos) << boxes[4].rest;
     EXPECT_LT(boxes[4].rest.find("\"Gate7\""), boxes[4].rest.find(plain(WRITE_NULL_CAPTION))) << boxes[4].rest;
+}
+
+// The console input mode on the real console program: the launcher sets a
+// starting mode, types two lines once the program has set its own, then
+// Ctrl+C, which only a console with processed input turns into a break.
+TEST(Windows, ConsoleModeBitsSetAndCleared) {
+    const char* launcher = getenv("POINTREC_CONSOLE_LAUNCHER");
+    if (!running_under_wine() || launcher == nullptr) GTEST_SKIP() << "the Windows program under Wine only";
+    struct ModeCase {
+        const char* start;
+        const char* after;
+    };
+    // Mouse input cleared, window and processed input set, every other bit
+    // kept. Each starting mode differs from the program's, whose change the
+    // launcher waits for before it types.
+    const ModeCase cases[] = {{"1f6", "1ef"}, {"e6", "ef"}, {"17", "f"}};
+    InputFile typed("1 2 a\n3 4 b\n");
+    std::string typed_name = "Z:" + typed.path;
+    std::replace(typed_name.begin(), typed_name.end(), '/', '\\');
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(std::string("starting mode ") + c.start);
+        RunOptions options;
+        options.close_input = true;
+        options.launcher = {launcher, c.start, typed_name};
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.output, record(100000, 200000, "a") + record(300000, 400000, "b"));
+        // Stopped by the break (STATUS_CONTROL_C_EXIT), not by the launcher's watchdog.
+        EXPECT_NE(result.error.find(std::string("console_launcher: status=c000013a mode=") + c.after + "\r\n"),
+                  std::string::npos)
+            << result.error;
+    }
 }
 
 }  // namespace
