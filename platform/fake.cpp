@@ -198,7 +198,8 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     const fake::Script& script = fake::current_script;
     int64_t index = fake::writes_seen++;
     uint32_t moved = count;
-    bool short_write = script.short_write_at >= 0 && index >= script.short_write_at &&
+    bool short_write = script.short_write_at >= 0 &&
+                       (script.short_write_once ? index == script.short_write_at : index >= script.short_write_at) &&
                        (script.short_write_handle == nullptr || script.short_write_handle == handle);
     if (short_write && script.short_write_count < count) moved = script.short_write_count;
     if (handle == fake::OUTPUT_HANDLE && script.output_capacity >= 0) {

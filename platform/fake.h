@@ -52,10 +52,12 @@ struct Script {
     uint32_t console_mode = 0;   // its mode
     // Write number short_write_at (counted from 0 over all writes) and every
     // later one on short_write_handle (any handle when null) moves only
-    // short_write_count bytes; -1 disables it.
+    // short_write_count bytes; -1 disables it. With short_write_once, only
+    // that one write falls short (a disk that was full for a moment).
     int64_t short_write_at = -1;
     platform::Handle short_write_handle = nullptr;
     uint32_t short_write_count = 0;
+    bool short_write_once = false;
     // The output handle takes this many bytes in all, then every write on
     // it falls short (a size-limited file); -1 for no limit.
     int64_t output_capacity = -1;

@@ -202,29 +202,44 @@ TEST(Reports, FirstShortWriteOnOutputEndsTheRunWithAReport) {
 }
 
 TEST(Reports, TheSixArgumentsInOrder) {
-    reset_process();
-    open_standard_streams();
-    fake::script().short_write_at = 0;
-    fake::script().short_write_count = 2;
-    fake::script().short_write_handle = fake::OUTPUT_HANDLE;
-    const char data[] = "abcdef";
-    try {
-        write_bytes(fake::OUTPUT_HANDLE, data, 6);
-        FAIL() << "the report returned";
-    } catch (const fake::ProcessExit& exit) {
-        EXPECT_EQ(exit.status, 1U);
+    // The failing stream's own handle and name, whichever stream it is; a
+    // standard error short only once still carries the report of its own failure.
+    struct FailingStream {
+        platform::Handle handle;
+        char* name;
+    };
+    const FailingStream streams[] = {{fake::OUTPUT_HANDLE, STDOUT_DISPLAY_NAME},
+                                     {fake::ERROR_HANDLE, STDERR_DISPLAY_NAME}};
+    for (const FailingStream& stream : streams) {
+        SCOPED_TRACE(plain(stream.name));
+        reset_process();
+        open_standard_streams();
+        fake::script().short_write_at = 0;
+        fake::script().short_write_count = 2;
+        fake::script().short_write_handle = stream.handle;
+        fake::script().short_write_once = true;
+        const char data[] = "abcdef";
+        try {
+            write_bytes(stream.handle, data, 6);
+            FAIL() << "the report returned";
+        } catch (const fake::ProcessExit& exit) {
+            EXPECT_EQ(exit.status, 1U);
+        }
+        // The call site is only known to the report; the other five arguments are checked against it.
+        std::string report = fake::written_to(fake::ERROR_HANDLE);
+        if (stream.handle == fake::ERROR_HANDLE) {
+            ASSERT_EQ(report.substr(0, 2), "ab");
+            report.erase(0, 2);
+        }
+        size_t call_site = report.find("0x");
+        ASSERT_NE(call_site, std::string::npos);
+        auto* location = reinterpret_cast<void*>(std::stoull(report.substr(call_site + 2), nullptr, 16));
+        EXPECT_NE(location, nullptr);
+        char expected[4096];
+        format_text(expected, sizeof expected, WRITE_FAILURE_FORMAT, address_word(location),
+                    address_word(stream.handle), address_word(data), 6, uint32_t{2}, plain(stream.name).c_str());
+        EXPECT_EQ(report, crlf(plain(FATAL_OPENING_TEXT)) + crlf(expected) + crlf(plain(FATAL_CLOSING_TEXT)));
     }
-    // The call site is only known to the report; the other five arguments are checked against it.
-    std::string report = fake::written_to(fake::ERROR_HANDLE);
-    size_t call_site = report.find("0x");
-    ASSERT_NE(call_site, std::string::npos);
-    auto* location = reinterpret_cast<void*>(std::stoull(report.substr(call_site + 2), nullptr, 16));
-    EXPECT_NE(location, nullptr);
-    char expected[4096];
-    format_text(expected, sizeof expected, WRITE_FAILURE_FORMAT, address_word(location),
-                address_word(fake::OUTPUT_HANDLE), address_word(data), 6, uint32_t{2},
-                plain(STDOUT_DISPLAY_NAME).c_str());
-    EXPECT_EQ(report, crlf(plain(FATAL_OPENING_TEXT)) + crlf(expected) + crlf(plain(FATAL_CLOSING_TEXT)));
 }
 
 TEST(Reports, CallSitesAreToldApart) {
