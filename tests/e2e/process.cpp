@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -252,13 +253,15 @@ RunResult run_program(const RunOptions& options) {
     return result;
 }
 
-CoProcess::CoProcess(bool nonblocking_input) {
+CoProcess::CoProcess(bool nonblocking_input, bool socket_input) {
     std::vector<std::string> command = program_command();
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2];
     int output_pipe[2];
     int error_pipe[2];
-    if (pipe2(input_pipe, O_CLOEXEC) != 0 || pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+    bool input_made = socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input_pipe) == 0
+                                   : pipe2(input_pipe, O_CLOEXEC) == 0;
+    if (!input_made || pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
     // The flag belongs to the pipe's open description, which the child shares.

@@ -53,8 +53,10 @@ RunResult run_program(const RunOptions& options);
 // the way a caller that waits for each answer drives it.
 class CoProcess {
 public:
-    // With nonblocking_input, the program finds its standard input non-blocking.
-    explicit CoProcess(bool nonblocking_input = false);
+    // With nonblocking_input, the program finds its standard input
+    // non-blocking; with socket_input, its standard input is a stream socket
+    // (read a byte at a time) instead of a pipe (read ahead).
+    explicit CoProcess(bool nonblocking_input = false, bool socket_input = false);
     ~CoProcess();
     CoProcess(const CoProcess&) = delete;
     CoProcess& operator=(const CoProcess&) = delete;

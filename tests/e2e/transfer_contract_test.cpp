@@ -302,11 +302,19 @@ TEST(TransferContract, EachRecordArrivesBeforeTheNextLineIsWritten) {
     rounds[2].point(500000, -600000, "in quotes", true, ' ', "\r\n");
     rounds[3].point(1, -1, long_label(700, 3));
     rounds[4].point(0, 0, "last");
-    // A non-blocking standard input is waited on, as a blocking one, not taken for a failure.
-    for (bool nonblocking : {false, true}) {
-        if (nonblocking && running_under_wine()) continue;  // the descriptor is Wine's, not the program's
-        SCOPED_TRACE(nonblocking ? "non-blocking input" : "blocking input");
-        CoProcess program(nonblocking);
+    // A non-blocking standard input is waited on, as a blocking one, not
+    // taken for a failure: on a pipe, read ahead, and on a socket, read a byte at a time.
+    struct InputCase {
+        const char* name;
+        bool nonblocking;
+        bool socket;
+    };
+    const InputCase inputs[] = {
+        {"blocking pipe", false, false}, {"non-blocking pipe", true, false}, {"non-blocking socket", true, true}};
+    for (const InputCase& input : inputs) {
+        if (input.nonblocking && running_under_wine()) continue;  // the descriptor is Wine's, not the program's
+        SCOPED_TRACE(input.name);
+        CoProcess program(input.nonblocking, input.socket);
         int32_t count = 0;
         for (size_t i = 0; i < rounds.size(); ++i) {
             ASSERT_TRUE(program.write_input(rounds[i].input)) << "round " << i;
