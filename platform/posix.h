@@ -34,4 +34,8 @@ bool fail_with_errno();
 // Safe to call from a signal handler and more than once.
 void restore_terminal();
 
+// Gives the input pipe back the size it had before the run grew it, where its
+// content still fits; safe to call more than once.
+void restore_input_pipe();
+
 }  // namespace platform::posix

@@ -64,6 +64,7 @@ bool stop_requested() { return posix::stop_signal != 0; }
 void exit_on_stop_request() {
     int signal_number = posix::stop_signal;
     posix::restore_terminal();
+    posix::restore_input_pipe();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

@@ -25,8 +25,15 @@ namespace {
 uint32_t last_error_code = 0;
 
 constexpr long MOST_WAIT_WITHOUT_CONSUMING_NANOSECONDS = 50000000;
+// The input pipe is grown to this; a few windows' worth is enough for its
+// writer to keep going, and it counts against its user's pipe allowance.
+constexpr int GROWN_INPUT_PIPE_SIZE = 1 << 18;
 // What an unprivileged process may set by default (/proc/sys/fs/pipe-max-size).
-constexpr int MOST_INPUT_PIPE_SIZE = 1 << 20;
+constexpr int MOST_PIPE_SIZE = 1 << 20;
+
+// The input pipe's own size while it is grown, to be put back at exit.
+int grown_pipe = -1;
+int original_pipe_size = 0;
 
 // Where peeked bytes land: tee duplicates them here and leaves the original
 // pipe as it was.
@@ -106,15 +113,26 @@ bool open_private_pipe(int peeked_descriptor) {
     if (pipe2(private_pipe, O_CLOEXEC) != 0) return false;
     // Peeked bytes stay in the input pipe until their records are out; a
     // larger pipe lets the writer go on meanwhile instead of waiting on us.
-    // It is only ever grown, and a refusal leaves it as it was.
+    // It is only ever grown, a refusal leaves it as it was, and it is put
+    // back at exit.
     int size = fcntl(peeked_descriptor, F_GETPIPE_SZ);
-    if (size != -1 && size < MOST_INPUT_PIPE_SIZE) fcntl(peeked_descriptor, F_SETPIPE_SZ, MOST_INPUT_PIPE_SIZE);
+    if (size != -1 && size < GROWN_INPUT_PIPE_SIZE &&
+        fcntl(peeked_descriptor, F_SETPIPE_SZ, GROWN_INPUT_PIPE_SIZE) != -1) {
+        grown_pipe = peeked_descriptor;
+        original_pipe_size = size;
+    }
     // Room for a whole window of small pipe buffers; the default is enough when this is refused.
-    fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_INPUT_PIPE_SIZE);
+    fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_PIPE_SIZE);
     return true;
 }
 
 }  // namespace
+
+void posix::restore_input_pipe() {
+    // Refused while the pipe holds more than its old size: it then stays grown.
+    if (grown_pipe != -1) fcntl(grown_pipe, F_SETPIPE_SZ, original_pipe_size);
+    grown_pipe = -1;
+}
 
 bool posix::fail_with_errno() {
     last_error_code = static_cast<uint32_t>(errno);
@@ -263,6 +281,7 @@ bool error_means_end_of_input(uint32_t) { return false; }
 
 void exit_process(uint32_t status) {
     posix::restore_terminal();
+    posix::restore_input_pipe();
     _exit(static_cast<int>(status));
 }
 

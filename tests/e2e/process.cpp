@@ -220,6 +220,7 @@ RunResult run_program(const RunOptions& options) {
         exited = waitpid(child, &status, WNOHANG) == child;
     }
     if (input_by_pipe && options.keep_input_rest) {
+        result.input_pipe_size = fcntl(input_pipe[0], F_GETPIPE_SZ);
         // The next reader gets what stands in the pipe, then what was not yet written to it.
         fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
         bool open = true;

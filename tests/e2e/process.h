@@ -38,6 +38,7 @@ struct RunResult {
     int status = -1;  // exit status, or -1 when a signal ended it
     int signal = 0;
     std::string input_rest;            // what the next reader of the input pipe gets (keep_input_rest)
+    int input_pipe_size = -1;          // the input pipe's size once the program has ended (keep_input_rest)
     std::vector<size_t> output_reads;  // the size of each read from a packet-mode output pipe
 };
 

@@ -454,6 +454,26 @@ TEST(TransferContract, ALineLongerThanThePipeHoldsDoesNotStall) {
     EXPECT_EQ(result.output, record(100000, 200000, "x") + record(300000, 400000, "y"));
 }
 
+// The run may grow its input pipe while it reads; the pipe has its old size
+// again afterwards, whether the run ended at the end of input or at a failing write.
+TEST(TransferContract, TheInputPipeGetsItsSizeBack) {
+    const Corpus corpus = mixed_corpus(40 * KiB);
+    int fresh[2];
+    ASSERT_EQ(pipe(fresh), 0);
+    const int fresh_size = fcntl(fresh[0], F_GETPIPE_SZ);
+    close(fresh[0]);
+    close(fresh[1]);
+    for (bool failing_output : {false, true}) {
+        SCOPED_TRACE(failing_output ? "output to /dev/full" : "output read whole");
+        RunOptions options;
+        if (failing_output) options.output_path = "/dev/full";
+        std::string rest;
+        RunResult result = run_on(corpus, InputKind::pipe, options, &rest);
+        EXPECT_EQ(result.status, failing_output ? 1 : 0);
+        EXPECT_EQ(result.input_pipe_size, fresh_size);
+    }
+}
+
 // Where every write stays visible as one read, a packet-mode pipe, each
 // record arrives as its five fields.
 TEST(TransferContract, PacketPipeReceivesOneWritePerField) {
