@@ -2,20 +2,31 @@
 // GCC and Clang spell them one way, the MSVC dialect another.
 #pragma once
 
+#include <cstdint>
+
 #if defined(_MSC_VER)
 #include <cstddef>
 // Declared here rather than through <intrin.h>, which drags in half of the
-// C library's headers; the pragma makes both calls compile to inline code.
+// C library's headers; the pragma makes the calls compile to inline code.
 extern "C" void* _ReturnAddress();
 extern "C" void* memcpy(void* destination, const void* source, std::size_t count);
-#pragma intrinsic(_ReturnAddress, memcpy)
+extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int64 mask);
+#pragma intrinsic(_ReturnAddress, memcpy, _BitScanForward64)
 #define POINTREC_NOINLINE __declspec(noinline)
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)
+// The number of zero bits below the lowest set bit of a non-zero value.
+inline uint32_t trailing_zero_bits(uint64_t value) {
+    unsigned long index = 0;
+    _BitScanForward64(&index, value);
+    return static_cast<uint32_t>(index);
+}
 #else
 // Kept out of line where the return address must name the caller.
 #define POINTREC_NOINLINE __attribute__((noinline))
 #define POINTREC_RETURN_ADDRESS() __builtin_return_address(0)
 // A fixed-size copy the compiler turns into plain loads and stores.
 #define POINTREC_COPY_BYTES(destination, source, count) __builtin_memcpy(destination, source, count)
+// The number of zero bits below the lowest set bit of a non-zero value.
+inline uint32_t trailing_zero_bits(uint64_t value) { return static_cast<uint32_t>(__builtin_ctzll(value)); }
 #endif

@@ -81,8 +81,7 @@ int32_t read_line_ahead(char* buffer, int32_t capacity) {
         uint32_t available = window.end - window.next;
         uint32_t span = available < room - length ? available : room - length;
         const char* run = window.bytes + window.next;
-        uint32_t taken = find_line_break(run, span);
-        copy_run(buffer + length, run, taken);
+        uint32_t taken = copy_to_line_break(buffer + length, run, span);
         length += taken;
         window.next += taken;
         if (taken == span) {

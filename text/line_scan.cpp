@@ -2,6 +2,7 @@
 #include "text/line_scan.h"
 
 #include "platform/compiler.h"
+#include "text/little_endian.h"
 
 namespace {
 
@@ -16,34 +17,22 @@ uint64_t bytes_equal(uint64_t word, unsigned char byte) {
     return (difference - ONES) & ~difference & HIGHS;
 }
 
-uint64_t load_word(const char* bytes) {
-    uint64_t word;
-    POINTREC_COPY_BYTES(&word, bytes, 8);
-    return word;
-}
-
-// Index of the lowest byte flagged in a word read in memory order.
-uint32_t first_flagged(uint64_t flags, const char* bytes) {
-    // The byte order of the host decides which end of the word comes first;
-    // rather than depend on it, look at the bytes themselves.
-    for (uint32_t i = 0; i < 8; ++i) {
-        if (bytes[i] == '\n' || bytes[i] == '\r') return i;
-    }
-    (void)flags;
-    return 8;
-}
-
 }  // namespace
 
-uint32_t find_line_break(const char* bytes, uint32_t count) {
+uint32_t copy_to_line_break(char* destination, const char* source, uint32_t count) {
     uint32_t at = 0;
     for (; at + 8 <= count; at += 8) {
-        uint64_t word = load_word(bytes + at);
+        unsigned char bytes[8];
+        POINTREC_COPY_BYTES(bytes, source + at, 8);
+        POINTREC_COPY_BYTES(destination + at, bytes, 8);
+        // Taken first byte lowest, so the lowest flagged byte is the first break.
+        uint64_t word = load_little_endian_64(bytes);
         uint64_t flags = bytes_equal(word, '\n') | bytes_equal(word, '\r');
-        if (flags != 0) return at + first_flagged(flags, bytes + at);
+        if (flags != 0) return at + trailing_zero_bits(flags) / 8;
     }
     for (; at < count; ++at) {
-        if (bytes[at] == '\n' || bytes[at] == '\r') return at;
+        if (source[at] == '\n' || source[at] == '\r') return at;
+        destination[at] = source[at];
     }
     return count;
 }

@@ -6,9 +6,10 @@
 
 #include "platform/compiler.h"
 
-// Offset of the first LF or CR among the first count bytes, or count when
-// there is none.
-uint32_t find_line_break(const char* bytes, uint32_t count);
+// Offset of the first LF or CR among the first count bytes of source, or
+// count when there is none; the bytes before it are copied to destination.
+// Bytes behind it may be copied too. Room: count bytes.
+uint32_t copy_to_line_break(char* destination, const char* source, uint32_t count);
 
 // Copies count bytes between buffers that do not overlap. Room: count bytes.
 inline void copy_run(char* destination, const char* source, uint32_t count) {

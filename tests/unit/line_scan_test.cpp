@@ -1,0 +1,42 @@
+// The word-at-a-time scan for line breaks: the first LF or CR wherever it
+// falls in a word, whatever the bytes around it (bytes one off a break, high
+// bytes, NUL), on either byte order, with the bytes before it copied.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/line_scan.h"
+#include "text/little_endian.h"
+
+namespace {
+
+TEST(LineScan, FindsTheFirstBreakAtEveryOffsetAndCopiesWhatPrecedesIt) {
+    // Neighbours of LF (0x0A) and CR (0x0D), the same with the high bit set, and NUL.
+    const std::string fillers[] = {std::string("\x09\x0B\x0C\x0E", 4), std::string("\x8A\x8D\xFF\x80", 4),
+                                   std::string("ab\0c", 4), std::string("\x01\x02\x7F\x20", 4)};
+    for (const std::string& filler : fillers) {
+        for (char line_break : {'\n', '\r'}) {
+            for (size_t length = 0; length <= 40; ++length) {
+                for (size_t at = 0; at <= length; ++at) {
+                    std::string source;
+                    for (size_t i = 0; i < length; ++i) source += filler[(i * 3 + at) % filler.size()];
+                    // A second break behind the first must not be the one found.
+                    if (at < length) source[at] = line_break;
+                    if (at + 3 < length) source[at + 3] = line_break == '\n' ? '\r' : '\n';
+                    std::string destination(length, '#');
+                    uint32_t found =
+                        copy_to_line_break(destination.data(), source.data(), static_cast<uint32_t>(length));
+                    ASSERT_EQ(found, at) << "length " << length << ", break at " << at;
+                    EXPECT_EQ(destination.substr(0, at), source.substr(0, at)) << "length " << length;
+                }
+            }
+        }
+    }
+}
+
+TEST(LineScan, EightBytesLoadWithTheFirstLowest) {
+    const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
+    EXPECT_EQ(load_little_endian_64(bytes), 0x8807060504030201ULL);
+}
+
+}  // namespace
