@@ -21,12 +21,13 @@ volatile LONG console_break = NO_BREAK;
 
 // Runs on a thread of its own: it only raises the flag, and the program's one
 // thread stops at its next line. Should that thread be waiting for input, the
-// system's own handling ends the process once the grace time is up.
+// process ends once the grace time is up, with the status the system's own
+// handling gives a break (which not every system's stand-in gives).
 BOOL WINAPI on_console_break(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedExchange(&console_break, static_cast<LONG>(event));
     Sleep(BREAK_GRACE_MILLISECONDS);
-    return FALSE;
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

@@ -539,10 +539,9 @@ TEST(Windows, ConsoleModeBitsSetAndCleared) {
         RunResult result = run_program(options);
         EXPECT_EQ(result.status, 0) << result.error;
         EXPECT_EQ(result.output, record(100000, 200000, "a") + record(300000, 400000, "b"));
-        // Stopped by the break (STATUS_CONTROL_C_EXIT), not by the launcher's watchdog.
-        EXPECT_NE(result.error.find(std::string("console_launcher: status=c000013a mode=") + c.after + "\r\n"),
-                  std::string::npos)
-            << result.error;
+        // Stopped by the break (STATUS_CONTROL_C_EXIT), not by the launcher's
+        // watchdog, nor taken for the end of input: the banner, no summary.
+        EXPECT_EQ(result.error, banner() + "console_launcher: status=c000013a mode=" + c.after + "\r\n");
     }
 }
 
