@@ -78,10 +78,15 @@ int32_t read_integer(const char* text, const char** end, int32_t* value) {
 
 namespace {
 
-// Past this a magnitude is out of range at any scale; up to it, ten times it still fits 64 bits.
-constexpr uint64_t BEYOND_RANGE = 1000000000000000ULL;
 // Digits that always fit a 64-bit magnitude.
 constexpr int32_t ONE_PASS_DIGITS = 18;
+
+constexpr uint64_t POWERS_OF_TEN[FIXED_POINT_MAX_PLACES + 1] = {1,      10,      100,      1000,      10000,
+                                                                100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The value of a digit, or 10 and more for any other character: one
+// comparison tells a digit.
+uint32_t digit_value(char character) { return static_cast<uint32_t>(static_cast<unsigned char>(character)) - '0'; }
 
 }  // namespace
 
@@ -95,31 +100,28 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
     // make the truncated magnitude; the digit behind them rounds it.
     uint64_t magnitude = 0;
     const char* integer_digits = position;
-    for (; is_digit(*position); ++position) magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
+    for (uint32_t digit; (digit = digit_value(*position)) < 10; ++position) magnitude = magnitude * 10 + digit;
     int32_t digit_count = static_cast<int32_t>(position - integer_digits);
-    int32_t fraction_digits = 0;
+    int32_t scaled = 0;
     char rounding_digit = '0';
     if (*position == '.') {
         const char* fraction = ++position;
-        int32_t scaled = 0;
-        for (; scaled < places && is_digit(*position); ++position, ++scaled) {
-            magnitude = magnitude * 10 + static_cast<uint64_t>(*position - '0');
+        for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
+            magnitude = magnitude * 10 + digit;
         }
         if (scaled == places && is_digit(*position)) rounding_digit = *position;
         while (is_digit(*position)) ++position;
-        fraction_digits = static_cast<int32_t>(position - fraction);
-        digit_count += fraction_digits;
+        digit_count += static_cast<int32_t>(position - fraction);
     }
     if (end != nullptr) *end = position;
     if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
     if (digit_count == 0) return READ_NO_DIGITS;
     // Longer numbers may not fit 64 bits: they go the general way, through their text.
     if (digit_count > ONE_PASS_DIGITS) return read_fixed_point_by_text(text, end, places, value);
-    for (int32_t i = fraction_digits < places ? fraction_digits : places; i < places; ++i) {
-        if (magnitude > BEYOND_RANGE) return READ_OUT_OF_RANGE;
-        magnitude *= 10;
-    }
     const uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+    // Scaling only grows a magnitude; up to the limit, scaled by 10^9 it still fits 64 bits.
+    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    magnitude *= POWERS_OF_TEN[places - scaled];
     if (magnitude > limit) return READ_OUT_OF_RANGE;
     if (rounding_digit >= '5') ++magnitude;
     if (magnitude > limit) return READ_OUT_OF_RANGE;
