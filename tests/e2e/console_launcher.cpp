@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "launch.h"
+
 namespace {
 
 void type_key(HANDLE console, char character, WORD virtual_key) {
@@ -58,22 +60,14 @@ int main(int argc, char** argv) {
     // launcher starts itself again in one, and waits for that copy.
     if (GetConsoleWindow() == nullptr && std::getenv("CONSOLE_LAUNCHER_INNER") == nullptr) {
         SetEnvironmentVariableA("CONSOLE_LAUNCHER_INNER", "1");
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        PROCESS_INFORMATION inner = {};
-        if (!CreateProcessA(nullptr, GetCommandLineA(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                            &startup, &inner)) {
+        PROCESS_INFORMATION inner;
+        if (!start_with_handles(nullptr, GetCommandLineA(), GetStdHandle(STD_INPUT_HANDLE),
+                                GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE), CREATE_NO_WINDOW,
+                                &inner)) {
             std::fprintf(stderr, "console_launcher: cannot start again (error %lu)\n", GetLastError());
             return 2;
         }
-        WaitForSingleObject(inner.hProcess, INFINITE);
-        DWORD status = 2;
-        GetExitCodeProcess(inner.hProcess, &status);
-        return static_cast<int>(status);
+        return static_cast<int>(exit_status_of(inner.hProcess));
     }
     // The break typed at the end is the program's; the launcher shares its console.
     SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
@@ -88,14 +82,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "console_launcher: console mode %lx refused (error %lu)\n", start_mode, GetLastError());
         return 2;
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = console;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(argv[3], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    PROCESS_INFORMATION process;
+    if (!start_with_handles(argv[3], nullptr, console, GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE),
+                            0, &process)) {
         std::fprintf(stderr, "console_launcher: cannot start %s (error %lu)\n", argv[3], GetLastError());
         return 2;
     }
@@ -108,12 +97,8 @@ int main(int argc, char** argv) {
     // The emulator's console takes no Ctrl+Z for the end of input; Ctrl+C, which
     // the console turns into a break only with processed input on, ends the run.
     type_key(console, 0x03, 'C');
-    DWORD status = 2;
-    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 0xdead);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(process.hProcess, &status);
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 0xdead);
+    DWORD status = exit_status_of(process.hProcess);
     mode = 0;
     GetConsoleMode(console, &mode);
     std::fprintf(stderr, "console_launcher: status=%lx mode=%lx\n", static_cast<unsigned long>(status),

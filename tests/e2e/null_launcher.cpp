@@ -7,34 +7,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launch.h"
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: null_launcher input|output|error PROGRAM\n");
         return 2;
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    if (std::strcmp(argv[1], "input") == 0) {
-        startup.hStdInput = nullptr;
-    } else if (std::strcmp(argv[1], "output") == 0) {
-        startup.hStdOutput = nullptr;
-    } else if (std::strcmp(argv[1], "error") == 0) {
-        startup.hStdError = nullptr;
-    } else {
+    HANDLE handles[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                         GetStdHandle(STD_ERROR_HANDLE)};
+    const char* const slots[3] = {"input", "output", "error"};
+    int slot = 0;
+    while (slot < 3 && std::strcmp(argv[1], slots[slot]) != 0) ++slot;
+    if (slot == 3) {
         std::fprintf(stderr, "null_launcher: unknown slot %s\n", argv[1]);
         return 2;
     }
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    handles[slot] = nullptr;
+    PROCESS_INFORMATION process;
+    if (!start_with_handles(argv[2], nullptr, handles[0], handles[1], handles[2], 0, &process)) {
         std::fprintf(stderr, "null_launcher: cannot start %s (error %lu)\n", argv[2], GetLastError());
         return 2;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 2;
-    GetExitCodeProcess(process.hProcess, &status);
-    return static_cast<int>(status);
+    return static_cast<int>(exit_status_of(process.hProcess));
 }

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "launch.h"
+
 namespace {
 
 struct Feed {
@@ -51,22 +53,15 @@ int main(int argc, char** argv) {
     }
     // Only the reading end goes to the program: its input ends when the feed does.
     SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = read_end;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    PROCESS_INFORMATION process;
+    if (!start_with_handles(argv[2], nullptr, read_end, GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE),
+                            0, &process)) {
         std::fprintf(stderr, "pipe_launcher: cannot start %s (error %lu)\n", argv[2], GetLastError());
         return 2;
     }
     Feed feed = {GetStdHandle(STD_INPUT_HANDLE), write_end};
     HANDLE feeder = CreateThread(nullptr, 0, feed_pipe, &feed, 0, nullptr);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 2;
-    GetExitCodeProcess(process.hProcess, &status);
+    DWORD status = exit_status_of(process.hProcess);
 
     // Reading the rest also unblocks a feed that waits for room in the pipe.
     HANDLE rest = CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
