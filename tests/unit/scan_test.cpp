@@ -219,6 +219,15 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
         "18446744073709551617.5",
         "1844674407370955.1616",
         "-184467440737095516.16",
+        // 2^55: scaled by 10^9 without a range check first, it wraps to exactly 0.
+        "36028797018963968",
+        // The characters on either side of the digits.
+        "1/2",
+        "1:2",
+        "/5",
+        ":5",
+        "3.:",
+        "3./",
     };
     // Digit counts around where one pass ends (18 and 19) and around the limit (80 and 81), with
     // leading zeros that keep the value small and without them.
