@@ -254,19 +254,22 @@ RunResult run_program(const RunOptions& options) {
     return result;
 }
 
-CoProcess::CoProcess(bool nonblocking_input, bool socket_input) {
+CoProcess::CoProcess(const CoProcessOptions& options) {
     std::vector<std::string> command = program_command();
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2];
     int output_pipe[2];
     int error_pipe[2];
-    bool input_made = socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input_pipe) == 0
-                                   : pipe2(input_pipe, O_CLOEXEC) == 0;
+    bool input_made = options.socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input_pipe) == 0
+                                           : pipe2(input_pipe, O_CLOEXEC) == 0;
     if (!input_made || pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
+    if (options.input_pipe_size > 0 && fcntl(input_pipe[1], F_SETPIPE_SZ, options.input_pipe_size) == -1) {
+        throw std::runtime_error("F_SETPIPE_SZ");
+    }
     // The flag belongs to the pipe's open description, which the child shares.
-    if (nonblocking_input) fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
+    if (options.nonblocking_input) fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
     child_ = fork();
     if (child_ == 0) {
         signal(SIGPIPE, SIG_DFL);
@@ -275,7 +278,7 @@ CoProcess::CoProcess(bool nonblocking_input, bool socket_input) {
         dup2(error_pipe[1], 2);
         execute(command);
     }
-    close(input_pipe[0]);
+    input_reader_ = input_pipe[0];
     close(output_pipe[1]);
     close(error_pipe[1]);
     input_ = input_pipe[1];
@@ -288,7 +291,7 @@ CoProcess::~CoProcess() {
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
-    for (int descriptor : {input_, output_, error_}) {
+    for (int descriptor : {input_, input_reader_, output_, error_}) {
         if (descriptor >= 0) close(descriptor);
     }
 }
@@ -318,9 +321,15 @@ bool CoProcess::read_output(size_t count, int timeout_ms, std::string* bytes) {
     return true;
 }
 
-RunResult CoProcess::finish() {
-    close(input_);
-    input_ = -1;
+int CoProcess::input_pipe_size() const { return fcntl(input_reader_, F_GETPIPE_SZ); }
+
+RunResult CoProcess::finish(int stop_signal) {
+    if (stop_signal != 0) {
+        kill(child_, stop_signal);
+    } else {
+        close(input_);
+        input_ = -1;
+    }
     RunResult result;
     bool output_open = true;
     bool error_open = true;
@@ -335,6 +344,7 @@ RunResult CoProcess::finish() {
         exited = waitpid(child_, &status, WNOHANG) == child_;
     }
     child_ = -1;
+    result.input_pipe_size = input_pipe_size();
     for (auto [descriptor, into, open] :
          {std::tuple{output_, &result.output, output_open}, std::tuple{error_, &result.error, error_open}}) {
         fcntl(descriptor, F_SETFL, O_NONBLOCK);

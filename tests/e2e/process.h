@@ -50,14 +50,17 @@ std::vector<std::string> program_command(const std::string& null_slot = "",
 
 RunResult run_program(const RunOptions& options);
 
+struct CoProcessOptions {
+    bool nonblocking_input = false;  // the program finds its standard input non-blocking
+    bool socket_input = false;       // standard input a stream socket (read a byte at a time), not a pipe
+    int input_pipe_size = 0;         // the input pipe's size to begin with (F_SETPIPE_SZ), 0 for the default
+};
+
 // The program with a pipe on each standard stream, driven a step at a time,
 // the way a caller that waits for each answer drives it.
 class CoProcess {
 public:
-    // With nonblocking_input, the program finds its standard input
-    // non-blocking; with socket_input, its standard input is a stream socket
-    // (read a byte at a time) instead of a pipe (read ahead).
-    explicit CoProcess(bool nonblocking_input = false, bool socket_input = false);
+    explicit CoProcess(const CoProcessOptions& options = {});
     ~CoProcess();
     CoProcess(const CoProcess&) = delete;
     CoProcess& operator=(const CoProcess&) = delete;
@@ -65,12 +68,16 @@ public:
     bool write_input(const std::string& bytes);
     // Exactly count bytes of output, or false once timeout_ms has passed without them.
     bool read_output(size_t count, int timeout_ms, std::string* bytes);
-    // Ends the input, then collects the rest of both outputs and the status.
-    RunResult finish();
+    // The input pipe's size now (F_GETPIPE_SZ).
+    int input_pipe_size() const;
+    // Ends the input (or, with stop_signal, sends that signal instead), then
+    // collects the rest of both outputs, the status and the input pipe's size.
+    RunResult finish(int stop_signal = 0);
 
 private:
     int child_ = -1;
     int input_ = -1;
+    int input_reader_ = -1;  // kept, so that the pipe can still be looked at once the program has ended
     int output_ = -1;
     int error_ = -1;
 };

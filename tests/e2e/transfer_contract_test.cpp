@@ -314,7 +314,7 @@ TEST(TransferContract, EachRecordArrivesBeforeTheNextLineIsWritten) {
     for (const InputCase& input : inputs) {
         if (input.nonblocking && running_under_wine()) continue;  // the descriptor is Wine's, not the program's
         SCOPED_TRACE(input.name);
-        CoProcess program(input.nonblocking, input.socket);
+        CoProcess program({input.nonblocking, input.socket, 0});
         int32_t count = 0;
         for (size_t i = 0; i < rounds.size(); ++i) {
             ASSERT_TRUE(program.write_input(rounds[i].input)) << "round " << i;
@@ -454,9 +454,11 @@ TEST(TransferContract, ALineLongerThanThePipeHoldsDoesNotStall) {
     EXPECT_EQ(result.output, record(100000, 200000, "x") + record(300000, 400000, "y"));
 }
 
-// The run may grow its input pipe while it reads; the pipe has its old size
-// again afterwards, whether the run ended at the end of input or at a failing write.
-TEST(TransferContract, TheInputPipeGetsItsSizeBack) {
+// A pipe on standard input is grown while it is read, so that its writer can
+// run ahead of the records (never shrunk), and has its old size again at
+// every exit where what it still holds fits: the end of input, a failing
+// write, a termination signal.
+TEST(TransferContract, TheInputPipeIsGrownWhileReadAndGetsItsSizeBack) {
     const Corpus corpus = mixed_corpus(40 * KiB);
     int fresh[2];
     ASSERT_EQ(pipe(fresh), 0);
@@ -471,6 +473,28 @@ TEST(TransferContract, TheInputPipeGetsItsSizeBack) {
         RunResult result = run_on(corpus, InputKind::pipe, options, &rest);
         EXPECT_EQ(result.status, failing_output ? 1 : 0);
         EXPECT_EQ(result.input_pipe_size, fresh_size);
+    }
+    // The Windows program leaves a Unix pipe's size to Wine.
+    if (running_under_wine()) return;
+    struct SizeCase {
+        int start;  // 0 for a new pipe's own size
+        int while_read;
+    };
+    const SizeCase sizes[] = {{0, 256 * KiB}, {4 * KiB, 256 * KiB}, {1024 * KiB, 1024 * KiB}};
+    for (const SizeCase& c : sizes) {
+        for (int stop : {0, SIGTERM}) {
+            SCOPED_TRACE("a pipe of " + std::to_string(c.start) + " bytes, " + (stop == 0 ? "input ended" : "SIGTERM"));
+            CoProcess program({false, false, c.start});
+            const std::string line = "1 2 a\n";
+            const std::string expected = record(100000, 200000, "a");
+            ASSERT_TRUE(program.write_input(line));
+            std::string got;
+            ASSERT_TRUE(program.read_output(expected.size(), 10000, &got));
+            EXPECT_EQ(program.input_pipe_size(), c.while_read);
+            RunResult result = program.finish(stop);
+            EXPECT_EQ(result.signal, stop);
+            EXPECT_EQ(result.input_pipe_size, c.start == 0 ? fresh_size : c.start);
+        }
     }
 }
 
