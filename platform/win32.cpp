@@ -16,17 +16,31 @@ namespace {
 
 constexpr LONG NO_BREAK = -1;
 constexpr DWORD BREAK_GRACE_MILLISECONDS = 2000;
+constexpr DWORD CANCEL_INTERVAL_MILLISECONDS = 50;
+// A transfer only under way, not blocked, such as the rest of a line the
+// console already holds, is left this long to end by itself.
+constexpr DWORD CANCEL_AFTER_MILLISECONDS = 250;
 // The console break that asked the run to stop, set on the system's handler thread.
 volatile LONG console_break = NO_BREAK;
+// The program's one thread, whose blocked transfers a break cancels.
+HANDLE main_thread = nullptr;
 
-// Runs on a thread of its own: it only raises the flag, and the program's one
-// thread stops at its next line. Should that thread be waiting for input, the
-// process ends once the grace time is up, with the status the system's own
-// handling gives a break (which not every system's stand-in gives).
+// Runs on a thread of its own: it raises the flag and cancels the transfer
+// the program's one thread may be blocked in (waiting for input, or on a
+// blocked output), again and again for one begun just after, so that the
+// thread sees the flag and stops itself at once, as on a termination signal.
+// Should it still not have ended when the grace time is up, the process
+// ends with the status the system's own handling gives a break (which not
+// every system's stand-in gives).
 BOOL WINAPI on_console_break(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedExchange(&console_break, static_cast<LONG>(event));
-    Sleep(BREAK_GRACE_MILLISECONDS);
+    Sleep(CANCEL_AFTER_MILLISECONDS);
+    for (DWORD waited = CANCEL_AFTER_MILLISECONDS; waited < BREAK_GRACE_MILLISECONDS;
+         waited += CANCEL_INTERVAL_MILLISECONDS) {
+        if (main_thread != nullptr) CancelSynchronousIo(main_thread);
+        Sleep(CANCEL_INTERVAL_MILLISECONDS);
+    }
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -124,6 +138,9 @@ void exit_process(uint32_t status) { ExitProcess(status); }
 
 // The process entry of the Windows program: the console break handler, then the program's own entry.
 extern "C" [[noreturn]] void process_start() {
+    // A real handle: the pseudo-handle of GetCurrentThread would name the handler's thread there.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &platform::main_thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     SetConsoleCtrlHandler(platform::on_console_break, TRUE);
     program_entry();
 }

@@ -454,6 +454,50 @@ TEST(TransferContract, ALineLongerThanThePipeHoldsDoesNotStall) {
     EXPECT_EQ(result.output, record(100000, 200000, "x") + record(300000, 400000, "y"));
 }
 
+// The same on the Windows program, with Ctrl+C for the signal: the break
+// cancels the blocked write, so the run ends at once (well within the two
+// seconds after which the break's own handler would end it), and standard
+// input is left behind the last record that went out whole.
+TEST(TransferContract, ConsoleBreakWithTheOutputBlockedEndsAtOnce) {
+    const char* launcher = getenv("POINTREC_CONSOLE_LAUNCHER");
+    if (!running_under_wine() || launcher == nullptr) GTEST_SKIP() << "the Windows program under Wine only";
+    const Corpus corpus = mixed_corpus(2 * MiB);
+    InputFile input(corpus.input);
+    const std::string output_path = temporary_path("blocked");
+    auto windows_name = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return "Z:" + path;
+    };
+    RunOptions options;
+    options.close_input = true;
+    options.launcher = {launcher, "--break-blocked-output", windows_name(input.path), windows_name(output_path)};
+    RunResult result = run_program(options);
+    unsigned long status = 0;
+    size_t position = 0;
+    unsigned long milliseconds = 0;
+    const size_t said = result.error.find("console_launcher: ");
+    ASSERT_NE(said, std::string::npos) << result.error;
+    ASSERT_EQ(std::sscanf(result.error.c_str() + said, "console_launcher: status=%lx position=%zu milliseconds=%lu",
+                          &status, &position, &milliseconds),
+              3)
+        << result.error;
+    EXPECT_EQ(status, 0xC000013AUL);
+    EXPECT_LT(milliseconds, 1500UL) << "ended by the grace time, not by the break's own stop";
+    const std::string written = file_content(output_path);
+    std::remove(output_path.c_str());
+    EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
+        << "standard input left inside a line, at " << position;
+    auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
+                              [position](const Corpus::Converted& r) { return r.line_end > position; });
+    const size_t whole = after == corpus.records.end() ? corpus.output.size() : after->record_start;
+    const size_t next_end = after == corpus.records.end()       ? whole
+                            : after + 1 == corpus.records.end() ? corpus.output.size()
+                                                                : (after + 1)->record_start;
+    ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
+    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
+    EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
+}
+
 // A pipe on standard input is grown while it is read, so that its writer can
 // run ahead of the records (never shrunk), and has its old size again at
 // every exit where what it still holds fits: the end of input, a failing
