@@ -383,6 +383,23 @@ TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
     }
 }
 
+// After a stop with the output blocked: standard input left at a line's
+// end, and the output the records of the lines before it, then at most a
+// torn part of the next record (written field by field).
+void expect_left_behind_the_last_whole_record(const Corpus& corpus, size_t position, const std::string& written) {
+    EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
+        << "standard input left inside a line, at " << position;
+    auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
+                              [position](const Corpus::Converted& r) { return r.line_end > position; });
+    const size_t whole = after == corpus.records.end() ? corpus.output.size() : after->record_start;
+    const size_t next_end = after == corpus.records.end()       ? whole
+                            : after + 1 == corpus.records.end() ? corpus.output.size()
+                                                                : (after + 1)->record_start;
+    ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
+    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
+    EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
+}
+
 // A signal while the output is blocked, on a pipe of one page that nobody
 // reads: the run ends at once, by the signal, and standard input is left
 // behind the last record that went out whole (a record torn by the full pipe
@@ -429,17 +446,7 @@ TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
     for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
     close(output[0]);
     const size_t position = static_cast<size_t>(input.offset());
-    EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
-        << "standard input left inside a line, at " << position;
-    auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
-                              [position](const Corpus::Converted& r) { return r.line_end > position; });
-    const size_t whole = after == corpus.records.end() ? corpus.output.size() : after->record_start;
-    const size_t next_end = after == corpus.records.end()       ? whole
-                            : after + 1 == corpus.records.end() ? corpus.output.size()
-                                                                : (after + 1)->record_start;
-    ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
-    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
-    EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
+    expect_left_behind_the_last_whole_record(corpus, position, written);
 }
 
 // A line much longer than a pipe holds (its CRs do not count towards a
@@ -485,17 +492,7 @@ TEST(TransferContract, ConsoleBreakWithTheOutputBlockedEndsAtOnce) {
     EXPECT_LT(milliseconds, 1500UL) << "ended by the grace time, not by the break's own stop";
     const std::string written = file_content(output_path);
     std::remove(output_path.c_str());
-    EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
-        << "standard input left inside a line, at " << position;
-    auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
-                              [position](const Corpus::Converted& r) { return r.line_end > position; });
-    const size_t whole = after == corpus.records.end() ? corpus.output.size() : after->record_start;
-    const size_t next_end = after == corpus.records.end()       ? whole
-                            : after + 1 == corpus.records.end() ? corpus.output.size()
-                                                                : (after + 1)->record_start;
-    ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
-    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
-    EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
+    expect_left_behind_the_last_whole_record(corpus, position, written);
 }
 
 // A pipe on standard input is grown while it is read, so that its writer can
