@@ -529,13 +529,11 @@ TEST(Windows, ConsoleModeBitsSetAndCleared) {
     // launcher waits for before it types.
     const ModeCase cases[] = {{"1f6", "1ef"}, {"e6", "ef"}, {"17", "f"}};
     InputFile typed("1 2 a\n3 4 b\n");
-    std::string typed_name = "Z:" + typed.path;
-    std::replace(typed_name.begin(), typed_name.end(), '/', '\\');
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(std::string("starting mode ") + c.start);
         RunOptions options;
         options.close_input = true;
-        options.launcher = {launcher, c.start, typed_name};
+        options.launcher = {launcher, c.start, wine_path(typed.path)};
         RunResult result = run_program(options);
         EXPECT_EQ(result.status, 0) << result.error;
         EXPECT_EQ(result.output, record(100000, 200000, "a") + record(300000, 400000, "b"));

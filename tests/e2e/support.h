@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 // Any emulator: Wine for the Windows program, qemu-user for a cross build.
@@ -16,6 +17,12 @@ inline bool running_under_emulator() { return getenv("POINTREC_WRAPPER") != null
 inline bool running_under_wine() {
     const char* wrapper = getenv("POINTREC_WRAPPER");
     return wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos;
+}
+
+// The name under which a Windows program under Wine finds a Unix path (on Wine's Z: drive).
+inline std::string wine_path(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
 }
 
 // A file of the given bytes, opened for reading; removed when done.

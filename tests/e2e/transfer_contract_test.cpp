@@ -471,13 +471,9 @@ TEST(TransferContract, ConsoleBreakWithTheOutputBlockedEndsAtOnce) {
     const Corpus corpus = mixed_corpus(2 * MiB);
     InputFile input(corpus.input);
     const std::string output_path = temporary_path("blocked");
-    auto windows_name = [](std::string path) {
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return "Z:" + path;
-    };
     RunOptions options;
     options.close_input = true;
-    options.launcher = {launcher, "--break-blocked-output", windows_name(input.path), windows_name(output_path)};
+    options.launcher = {launcher, "--break-blocked-output", wine_path(input.path), wine_path(output_path)};
     RunResult result = run_program(options);
     unsigned long status = 0;
     size_t position = 0;
@@ -567,8 +563,7 @@ TEST(TransferContract, CreatePipeInputConvertsAndLeavesTheRestInThePipe) {
     const char* launcher = getenv("POINTREC_PIPE_LAUNCHER");
     if (launcher == nullptr) GTEST_SKIP() << "CreatePipe pipes belong to the Windows program only";
     const std::string rest_path = temporary_path("rest");
-    std::string rest_name = "Z:" + rest_path;
-    std::replace(rest_name.begin(), rest_name.end(), '/', '\\');
+    const std::string rest_name = wine_path(rest_path);
 
     // The last one stays empty: an input that ends at once.
     std::vector<Corpus> conversions(4);
