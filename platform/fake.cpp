@@ -8,6 +8,7 @@ Script current_script;
 std::vector<Call> recorded;
 size_t input_offset = 0;
 int64_t writes_seen = 0;
+int64_t output_writes_seen = 0;
 int64_t reads_seen = 0;
 size_t pipe_arrived = 0;
 int64_t written_without_waiting = 0;
@@ -36,6 +37,7 @@ void reset(const Script& script) {
     recorded.clear();
     input_offset = 0;
     writes_seen = 0;
+    output_writes_seen = 0;
     reads_seen = 0;
     pipe_arrived = script.pipe_chunk;
     written_without_waiting = 0;
@@ -197,6 +199,13 @@ void exit_on_stop_request() {
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
     const fake::Script& script = fake::current_script;
     int64_t index = fake::writes_seen++;
+    if (handle == fake::OUTPUT_HANDLE && fake::output_writes_seen++ == script.stop_at_output_write) {
+        fake::stop_flag = true;
+        fake::recorded.push_back(Call{CallKind::write, handle, count, ""});
+        *bytes_written = 0;
+        fake::last_error_code = 995;  // the wait was cut short
+        return false;
+    }
     uint32_t moved = count;
     bool short_write = script.short_write_at >= 0 &&
                        (script.short_write_once ? index == script.short_write_at : index >= script.short_write_at) &&

@@ -80,6 +80,9 @@ struct Script {
     // from 0), which then moves nothing.
     int64_t stop_after_input = -1;
     int64_t stop_at_read = -1;
+    // The stop request interrupts write number stop_at_output_write on
+    // OUTPUT_HANDLE (counted from 0), blocked on a full pipe: it moves nothing.
+    int64_t stop_at_output_write = -1;
 };
 
 // Clears the recorded calls and installs a new script.

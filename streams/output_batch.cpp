@@ -56,18 +56,26 @@ void charge_short_write() {
     report_write_failure(site, batch.handle, data, requested, written);
 }
 
-// The end of the next write of the batch: everything, or for a pipe at most
-// ATOMIC_WRITE bytes ending at a staged write's end, so that a pipe whose
-// reader goes away takes each staged write whole or not at all, as it would
-// the writes one by one.
-uint32_t next_flush_end() {
-    if (!batch.whole_writes_only || batch.length - batch.flushed <= ATOMIC_WRITE) return batch.length;
-    uint32_t first = write_holding(batch.flushed);
-    uint32_t end = batch.ends[first];
-    for (uint32_t i = first + 1; i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
-        end = batch.ends[i];
+// The end of the last line whose staged writes all lie within ATOMIC_WRITE
+// bytes from batch.flushed; batch.flushed when the first line's do not.
+uint32_t end_of_whole_lines() {
+    uint32_t end = batch.flushed;
+    for (uint32_t i = write_holding(batch.flushed); i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE;
+         ++i) {
+        if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
     }
     return end;
+}
+
+// The end of the next write of the batch: everything, or for a pipe at most
+// ATOMIC_WRITE bytes of whole records. A pipe takes such a write whole or
+// not at all, so a reader that goes away, or a stop while the pipe is full,
+// never leaves part of a record behind.
+uint32_t next_flush_end() {
+    if (!batch.whole_writes_only || batch.length - batch.flushed <= ATOMIC_WRITE) return batch.length;
+    uint32_t end = end_of_whole_lines();
+    // Writes of one line that a pipe cannot take at once go out one by one.
+    return end != batch.flushed ? end : batch.ends[write_holding(batch.flushed)];
 }
 
 }  // namespace
@@ -141,11 +149,7 @@ uint64_t flush_output_without_waiting(uint64_t line_start) {
     // What went out before (a write the stop cut short) counts: batch.flushed.
     while (batch.flushed < batch.length) {
         // The rest of the records under way, whole, and no more than a pipe takes at once.
-        uint32_t end = batch.flushed;
-        for (uint32_t i = write_holding(batch.flushed);
-             i < batch.writes && batch.ends[i] - batch.flushed <= ATOMIC_WRITE; ++i) {
-            if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
-        }
+        uint32_t end = end_of_whole_lines();
         if (end == batch.flushed) break;
         uint32_t written = 0;
         platform::write_file_without_waiting(batch.handle, batch.bytes + batch.flushed, end - batch.flushed, &written);

@@ -16,7 +16,7 @@ inline constexpr uint32_t BATCH_WRITES = 8192;
 struct OutputBatch {
     platform::Handle handle;  // the stream whose writes are staged; null while none is
     bool decided;
-    bool whole_writes_only;  // a pipe: writes of the batch end at a staged write's end
+    bool whole_writes_only;  // a pipe: writes of the batch end at a record's end
     uint32_t length;         // bytes staged
     uint32_t flushed;        // of them, bytes already on the stream
     uint32_t writes;         // staged writes

@@ -201,26 +201,23 @@ TEST(Transfers, WritesGoOutWholeOrOnePerRecordOrOnePerField) {
 
 TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
     // A pipe takes a write of up to a page whole or not at all, so a reader
-    // that goes away never leaves part of a small field behind, as with the
-    // fields written one by one.
+    // that goes away, or a stop while the pipe is full, never leaves part of
+    // a record behind.
     const Expected expected = mixed_input(300);
     fake::Script script;
     script.input = expected.input;
     script.kinds[0] = HandleKind::file;
     script.kinds[1] = HandleKind::pipe;
     EXPECT_EQ(run_program(script), 0U);
-    std::vector<size_t> field_ends;
-    for (size_t r = 0; r < expected.record_starts.size(); ++r) {
-        size_t start = expected.record_starts[r];
-        size_t end = r + 1 < expected.record_starts.size() ? expected.record_starts[r + 1] : expected.output.size();
-        for (size_t field_end : {start + 1, start + 5, start + 9, start + 13, end}) field_ends.push_back(field_end);
-    }
+    std::vector<size_t> record_ends(expected.record_starts.begin() + 1, expected.record_starts.end());
+    record_ends.push_back(expected.output.size());
     size_t written = 0;
     for (const fake::Call& call : fake::calls_of(fake::CallKind::write)) {
         if (call.handle != fake::OUTPUT_HANDLE) continue;
         written += call.bytes.size();
         EXPECT_LE(call.bytes.size(), 4096U);
-        EXPECT_TRUE(std::binary_search(field_ends.begin(), field_ends.end(), written)) << "a write ends at " << written;
+        EXPECT_TRUE(std::binary_search(record_ends.begin(), record_ends.end(), written))
+            << "a write ends at " << written;
     }
     EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
 }
@@ -305,7 +302,12 @@ TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
         int64_t stop_after_input;
         int64_t stop_at_read;
         int64_t output_room;
-        bool mid_line;  // the stop cuts a read short, inside a line
+        // The stop cuts a transfer short while a line is taken or its record
+        // written: a byte taken from a stream that is not read ahead is gone,
+        // and the line with it.
+        bool needs_read_ahead;
+        HandleKind output = HandleKind::file;
+        int64_t stop_at_output_write = -1;
     };
     const Case cases[] = {
         {"between lines", 1000, -1, -1, false},
@@ -313,17 +315,20 @@ TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
         {"while taking input", -1, 1, -1, true},
         {"with the output blocked after a few records", 70000, -1, 4000, false},
         {"with the output blocked at once", 1000, -1, 0, false},
+        // The stop comes while the pipe is full, between two writes of the batch.
+        {"during the second write to a full pipe", -1, -1, 0, true, HandleKind::pipe, 1},
+        {"during the third write to a full pipe", -1, -1, 0, true, HandleKind::pipe, 2},
+        {"during the fourth write to a pipe with room", -1, -1, -1, true, HandleKind::pipe, 3},
     };
     for (const InputKind& input : INPUT_KINDS) {
         for (const Case& c : cases) {
-            // A byte taken from a stream that is not read ahead is gone: a stop in the middle of a line loses its
-            // start.
-            if (c.mid_line && !input.read_ahead) continue;
+            if (c.needs_read_ahead && !input.read_ahead) continue;
             SCOPED_TRACE(std::string(input.name) + ", " + c.name);
-            fake::Script script = script_for(input, expected.input, HandleKind::file);
+            fake::Script script = script_for(input, expected.input, c.output);
             script.stop_after_input = c.stop_after_input;
             script.stop_at_read = c.stop_at_read;
             script.output_room_without_waiting = c.output_room;
+            script.stop_at_output_write = c.stop_at_output_write;
             EXPECT_EQ(run_program(script), fake::STOP_STATUS);
             expect_stopped_at_a_line(expected);
         }
