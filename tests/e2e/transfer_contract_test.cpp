@@ -384,9 +384,10 @@ TEST(TransferContract, TerminatingSignalStopsTheRunAtALineBoundary) {
 }
 
 // After a stop with the output blocked: standard input left at a line's
-// end, and the output the records of the lines before it, then at most a
-// torn part of the next record (written field by field).
-void expect_left_behind_the_last_whole_record(const Corpus& corpus, size_t position, const std::string& written) {
+// end, and the output the records of the lines before it, then, unless the
+// pipe takes whole records only, at most a torn part of the next record.
+void expect_left_behind_the_last_whole_record(const Corpus& corpus, size_t position, const std::string& written,
+                                              bool whole_records_only) {
     EXPECT_TRUE(std::binary_search(corpus.line_ends.begin(), corpus.line_ends.end(), position) || position == 0)
         << "standard input left inside a line, at " << position;
     auto after = std::find_if(corpus.records.begin(), corpus.records.end(),
@@ -396,14 +397,19 @@ void expect_left_behind_the_last_whole_record(const Corpus& corpus, size_t posit
                             : after + 1 == corpus.records.end() ? corpus.output.size()
                                                                 : (after + 1)->record_start;
     ASSERT_GE(written.size(), whole) << "records of lines before byte " << position << " are missing";
-    EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
+    if (whole_records_only) {
+        EXPECT_EQ(written.size(), whole) << "a torn record behind byte " << position;
+    } else {
+        EXPECT_LT(written.size(), next_end) << "more than a torn record behind byte " << position;
+    }
     EXPECT_TRUE(same_bytes(written, corpus.output.substr(0, written.size())));
 }
 
 // A signal while the output is blocked, on a pipe of one page that nobody
 // reads: the run ends at once, by the signal, and standard input is left
-// behind the last record that went out whole (a record torn by the full pipe
-// may follow it, as field by field).
+// behind the last record that went out. The pipe takes each write of up to
+// a page whole or not at all, and the writes end at records' ends, so no
+// record is torn.
 TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
     if (running_under_emulator()) GTEST_SKIP() << "the blocked program is the emulator's child";
     const Corpus corpus = mixed_corpus(2 * MiB);
@@ -446,7 +452,7 @@ TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
     for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
     close(output[0]);
     const size_t position = static_cast<size_t>(input.offset());
-    expect_left_behind_the_last_whole_record(corpus, position, written);
+    expect_left_behind_the_last_whole_record(corpus, position, written, true);
 }
 
 // A line much longer than a pipe holds (its CRs do not count towards a
@@ -488,7 +494,8 @@ TEST(TransferContract, ConsoleBreakWithTheOutputBlockedEndsAtOnce) {
     EXPECT_LT(milliseconds, 1500UL) << "ended by the grace time, not by the break's own stop";
     const std::string written = file_content(output_path);
     std::remove(output_path.c_str());
-    expect_left_behind_the_last_whole_record(corpus, position, written);
+    // A cancelled write to a Windows pipe may have moved part of its bytes.
+    expect_left_behind_the_last_whole_record(corpus, position, written, false);
 }
 
 // A pipe on standard input is grown while it is read, so that its writer can
