@@ -3,7 +3,7 @@
 
 #include "app/point_record.h"
 #include "literals/fixed_texts.h"
-#include "streams/reports.h"
+#include "streams/formatted_output.h"
 #include "streams/streams.h"
 #include "text/scan.h"
 

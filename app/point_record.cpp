@@ -2,17 +2,9 @@
 // whatever the host's byte order.
 #include "app/point_record.h"
 
-#include "streams/output_batch.h"
 #include "streams/streams.h"
 #include "text/line_scan.h"
 #include "text/little_endian.h"
-
-namespace {
-
-// The sites of the five field writes below, learned from the first record staged.
-WriteGroup field_writes = {0, {}};
-
-}  // namespace
 
 PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length) {
     return PointRecord{
@@ -21,11 +13,10 @@ PointRecord make_point_record(int32_t first_value, int32_t second_value, const c
 }
 
 void write_point_record(platform::Handle handle, const PointRecord& record) {
-    // A record is staged whole or not at all, so a stop never splits one.
-    reserve_output(handle, record.total_length, 5);
     const uint32_t label_size = static_cast<uint32_t>(record.label_length);
     const uint32_t sizes[5] = {1, 4, 4, 4, label_size + 1};
-    if (unsigned char* at = stage_write_group(field_writes, handle, sizes)) {
+    // A record is staged whole or not at all, so a stop never splits one.
+    if (unsigned char* at = stage_record_fields(handle, sizes)) {
         at[0] = record.type;
         store_little_endian_32(at + 1, record.total_length);
         store_little_endian_32(at + 5, static_cast<uint32_t>(record.first_value));
@@ -48,5 +39,5 @@ void write_point_record(platform::Handle handle, const PointRecord& record) {
     write_bytes(handle, first_value, 4);
     write_bytes(handle, second_value, 4);
     write_bytes(handle, label, record.label_length + 1);
-    learn_write_group(field_writes, handle, 5);
+    learn_record_fields(handle);
 }

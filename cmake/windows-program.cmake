@@ -34,7 +34,8 @@ if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
     add_dependencies(pointrec pointrec_import_libraries)
     target_link_libraries(pointrec PRIVATE ${import_libraries})
     target_link_options(pointrec PRIVATE
-        /NODEFAULTLIB /ENTRY:process_start /SUBSYSTEM:CONSOLE /MANIFEST:NO)
+        # CancelSynchronousIo came with Windows 6.0 (Vista): the oldest the program runs on.
+        /NODEFAULTLIB /ENTRY:process_start /SUBSYSTEM:CONSOLE,6.0 /MANIFEST:NO)
     set_property(TARGET pointrec APPEND PROPERTY LINK_DEPENDS ${import_libraries})
     # The test suite's null launcher needs a C runtime, which this build
     # cannot assume; the suite takes the mingw-w64 one.
@@ -49,7 +50,10 @@ foreach(target pointrec pointrec_core)
 endforeach()
 target_link_options(pointrec PRIVATE
     -nostdlib -mconsole -static
-    -Wl,--entry=process_start -Wl,--subsystem,console)
+    -Wl,--entry=process_start -Wl,--subsystem,console
+    # CancelSynchronousIo came with Windows 6.0 (Vista): the oldest the program runs on.
+    -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
+    -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
 # libgcc supplies the stack probe that large frames call.
 target_link_libraries(pointrec PRIVATE kernel32 user32 gcc)
 

@@ -15,6 +15,8 @@ int64_t written_without_waiting = 0;
 int64_t output_taken = 0;
 bool stop_flag = false;
 uint32_t last_error_code = 0;
+int64_t waits_seen = 0;
+int64_t forced_exit_offset_noted = 0;
 
 int kind_index(platform::Handle handle) {
     for (int i = 0; i < 3; ++i) {
@@ -23,10 +25,14 @@ int kind_index(platform::Handle handle) {
     return -1;
 }
 
-// Bytes of the input that a read or peek may see now.
+// Bytes of the input that a read or peek may see now: what has arrived, and
+// no more than a pipe of limited size holds.
 size_t visible_input() {
     size_t limit = current_script.input.size();
     if (current_script.pipe_chunk != 0 && pipe_arrived < limit) limit = pipe_arrived;
+    if (current_script.pipe_capacity != 0 && limit > input_offset + current_script.pipe_capacity) {
+        limit = input_offset + current_script.pipe_capacity;
+    }
     return limit;
 }
 
@@ -44,7 +50,11 @@ void reset(const Script& script) {
     output_taken = 0;
     stop_flag = false;
     last_error_code = 0;
+    waits_seen = 0;
+    forced_exit_offset_noted = 0;
 }
+
+int64_t forced_exit_offset() { return forced_exit_offset_noted; }
 
 std::string input_left() { return current_script.input.substr(input_offset); }
 
@@ -131,18 +141,45 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     return true;
 }
 
-HandleKind handle_kind(Handle handle) {
+HandleKind handle_kind(Handle handle, Use) {
     fake::recorded.push_back(Call{CallKind::handle_kind, handle});
     int index = fake::kind_index(handle);
     return index < 0 ? HandleKind::other : fake::current_script.kinds[index];
 }
 
-bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t, uint32_t* bytes_peeked) {
-    fake::recorded.push_back(Call{CallKind::peek, handle, count, wait ? "wait" : ""});
-    // A waiting peek takes in the next chunk.
-    if (wait && fake::current_script.pipe_chunk != 0) {
-        fake::pipe_arrived += fake::current_script.pipe_chunk;
+bool same_file(Handle first, Handle second) {
+    const fake::Script& script = fake::current_script;
+    bool input_and_output = (first == fake::INPUT_HANDLE && second == fake::OUTPUT_HANDLE) ||
+                            (first == fake::OUTPUT_HANDLE && second == fake::INPUT_HANDLE);
+    return script.input_is_output && input_and_output;
+}
+
+uint32_t pipe_whole_write() { return 4096; }
+
+PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
+    fake::recorded.push_back(Call{CallKind::wait, handle, already_seen});
+    const fake::Script& script = fake::current_script;
+    if (script.pipe_wait_refused) return PipeWait::cannot_wait;
+    if (fake::waits_seen++ == script.stop_at_wait) {
+        fake::stop_flag = true;
+        return PipeWait::stopped;
     }
+    size_t waiting = fake::visible_input() - fake::input_offset;
+    // Past a failure to come only a read tells what happens.
+    if (script.read_failure_after >= 0 &&
+        fake::input_offset + already_seen >= static_cast<size_t>(script.read_failure_after)) {
+        return PipeWait::cannot_wait;
+    }
+    if (waiting > already_seen) return PipeWait::more;
+    if (fake::visible_input() == script.input.size()) return PipeWait::writer_gone;
+    if (script.pipe_capacity != 0 && waiting >= script.pipe_capacity) return PipeWait::full;
+    // The writer goes on: the next chunk comes.
+    fake::pipe_arrived += script.pipe_chunk;
+    return PipeWait::more;
+}
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+    fake::recorded.push_back(Call{CallKind::peek, handle, count});
     *bytes_peeked = 0;
     const fake::Script& script = fake::current_script;
     if (handle != fake::INPUT_HANDLE || script.peek_refused) {
@@ -177,7 +214,7 @@ bool seek_file(Handle handle, int64_t offset) {
     return true;
 }
 
-bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
+bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
     const fake::Script& script = fake::current_script;
     // Like a pipe: the bytes go out whole when there is room for them, else none do.
     uint32_t room = count;
@@ -190,6 +227,8 @@ bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count
 }
 
 bool stop_requested() { return fake::stop_flag; }
+
+void note_forced_exit_input(Handle, int64_t offset) { fake::forced_exit_offset_noted = offset; }
 
 void exit_on_stop_request() {
     fake::recorded.push_back(Call{CallKind::stop_exit, nullptr, fake::STOP_STATUS});

@@ -25,6 +25,7 @@ enum class CallKind {
     exit,
     handle_kind,
     peek,
+    wait,
     seek,
     stop_exit,
 };
@@ -70,9 +71,16 @@ struct Script {
     platform::HandleKind kinds[3] = {platform::HandleKind::other, platform::HandleKind::packet,
                                      platform::HandleKind::packet};
     // A pipe input: bytes arrive pipe_chunk at a time (all at once when 0),
-    // the next chunk when a read finds nothing left to take.
+    // the next chunk when a read finds nothing left to take or a wait asks.
     uint32_t pipe_chunk = 0;
     bool peek_refused = false;
+    // The pipe holds at most this many bytes, and its writer stops while it
+    // is full; 0 for no limit.
+    uint32_t pipe_capacity = 0;
+    // The system cannot wait for a pipe without consuming (as on Windows).
+    bool pipe_wait_refused = false;
+    // Standard input and output are one file.
+    bool input_is_output = false;
     // The output takes at most this many bytes in all without waiting; -1 for no limit.
     int64_t output_room_without_waiting = -1;
     // The stop request arrives once reads or peeks have shown this many
@@ -83,6 +91,8 @@ struct Script {
     // The stop request interrupts write number stop_at_output_write on
     // OUTPUT_HANDLE (counted from 0), blocked on a full pipe: it moves nothing.
     int64_t stop_at_output_write = -1;
+    // The stop request cuts wait number stop_at_wait for a pipe short (counted from 0).
+    int64_t stop_at_wait = -1;
 };
 
 // Clears the recorded calls and installs a new script.
@@ -94,5 +104,7 @@ std::vector<Call> calls_of(CallKind kind);
 std::string written_to(platform::Handle handle);
 // What the next reader of the input gets: the bytes not consumed.
 std::string input_left();
+// What the program last noted of where input is left if the process is ended while blocked.
+int64_t forced_exit_offset();
 
 }  // namespace fake

@@ -1,6 +1,7 @@
-// The operating-system seam: the handful of calls the program makes, shaped
-// one-to-one on the console calls it was written for. Three implementations
-// exist (real console, POSIX stand-in, scriptable fake); one is linked in.
+// The operating-system seam: the console calls the program was written for,
+// the transfer calls its block reads and writes need, and the stop request.
+// Three implementations exist (real console, POSIX stand-in, scriptable
+// fake); one is linked in. Each call says what the caller may rely on.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ using Handle = void*;
 using Window = void*;
 
 enum class StandardStream : uint32_t { input, output, error };
+
+// ---- Console calls --------------------------------------------------------
 
 // Console input mode bits, with the values the console uses.
 inline constexpr uint32_t MODE_PROCESSED_INPUT = 0x1;
@@ -29,23 +32,53 @@ Handle get_std_handle(StandardStream which);
 bool get_console_mode(Handle handle, uint32_t* mode);
 bool set_console_mode(Handle handle, uint32_t mode);
 
+// Shows a modal message; returns once the user has seen it (or it failed).
+int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type);
+
+// ---- Transfer calls -------------------------------------------------------
+
 // Synchronous transfers; the count moved is stored even when the call fails.
+// A transfer that a stop request cuts short fails with what it moved.
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read);
 bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
 
-// What a stream is, for the transfers above the seam: a regular file (read
-// ahead, then rewound), a pipe (peeked), a stream whose reader sees every
-// write's boundary (packet pipes, datagram sockets), or anything else
-// (terminals, consoles, devices), which is read a byte at a time.
+// The system's code for the last failed call, and whether a failed read with
+// that code only means the input has ended (a pipe closed by its writer).
+uint32_t last_error();
+bool error_means_end_of_input(uint32_t code);
+
+// What a stream is, as the transfers above the seam use it: a regular file
+// (read ahead, then rewound), a pipe (peeked), a stream whose reader sees
+// every write's boundary (packet pipes, datagram sockets, message pipes), or
+// anything else (terminals, consoles, devices), read a byte at a time. A
+// stream may be one kind for reading and another for writing.
 enum class HandleKind : uint32_t { file, pipe, packet, other };
-HandleKind handle_kind(Handle handle);
+enum class Use : uint32_t { reading, writing };
+HandleKind handle_kind(Handle handle, Use use);
+
+// Whether two handles reach the same file or pipe, so that what is written
+// through one may be read back through the other.
+bool same_file(Handle first, Handle second);
+
+// The bytes one write to a pipe moves whole or not at all (and, with room in
+// the pipe, without waiting for its reader).
+uint32_t pipe_whole_write();
 
 // Copies up to count bytes waiting in a pipe without consuming them: 0 when
-// none wait or the writer has gone. With wait, first waits until more than
-// already_seen bytes wait or the writer has gone, where the system can wait
-// so without consuming (else it does not wait). False when the handle
-// cannot be peeked at all, or a stop request cut the wait short.
-bool peek_file(Handle handle, void* buffer, uint32_t count, bool wait, uint32_t already_seen, uint32_t* bytes_peeked);
+// none wait or the writer has gone. False when the pipe cannot be peeked.
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked);
+
+// Waits, without consuming, until a pipe holds more than already_seen bytes.
+// It answers at once when the pipe's writer has gone, and when the pipe is
+// full, so that its writer could only go on once some bytes are taken.
+enum class PipeWait : uint32_t {
+    more,         // more than already_seen bytes wait (or, with 0 seen, the writer has gone)
+    writer_gone,  // no more bytes will come
+    full,         // the pipe has no room for its writer
+    cannot_wait,  // the system cannot wait so without consuming
+    stopped,      // a stop request came first
+};
+PipeWait wait_for_pipe(Handle handle, uint32_t already_seen);
 
 // Consumes up to count bytes of a pipe that were peeked before; what they
 // held may land in scratch (count bytes of room) or nowhere.
@@ -54,25 +87,27 @@ bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_
 // Moves a file's position by offset bytes from where it stands (back when negative).
 bool seek_file(Handle handle, int64_t offset);
 
-// Writes what the stream takes now and returns without waiting for room.
-bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
+// Writes what the stream takes before a stop request has its way: on POSIX
+// only what it takes without waiting for room; on Windows a blocked write
+// lasts until the break handler cancels it.
+bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written);
+
+// ---- Stop and exit --------------------------------------------------------
 
 // Whether the user or the system asked the process to stop (a termination
-// signal, a console break). A transfer waiting when the request came
-// returns short, with whatever it moved.
+// signal, a console break).
 bool stop_requested();
+
+// Where standard input is to be left should the system end the process
+// while the program is blocked (the fallback of a console break): moved by
+// offset bytes, back for a file, consumed further for a pipe.
+void note_forced_exit_input(Handle handle, int64_t offset);
+
+// Both exits first put back what the run changed in its streams (a
+// terminal's settings, the size of a pipe it grew).
+[[noreturn]] void exit_process(uint32_t status);
 // Ends the process as the stop request would have ended it.
 [[noreturn]] void exit_on_stop_request();
-
-// The system's code for the last failed call, and whether a failed read with
-// that code only means the input has ended (a pipe closed by its writer).
-uint32_t last_error();
-bool error_means_end_of_input(uint32_t code);
-
-// Shows a modal message; returns once the user has seen it (or it failed).
-int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type);
-
-[[noreturn]] void exit_process(uint32_t status);
 
 }  // namespace platform
 

@@ -15,6 +15,8 @@ struct PosixStream {
     // counterpart; they are only remembered here.
     uint32_t remembered_mode;
     bool mode_known;
+    // Whether writes go to a pipe whose reader sees a byte stream: 1 or 0, -1 until known.
+    int8_t byte_pipe;
 };
 
 extern PosixStream standard_streams[3];
@@ -29,13 +31,26 @@ extern int stop_pipe_reader;
 
 // Stores errno as the last error and returns false.
 bool fail_with_errno();
+// A missing stream: every transfer on it fails so, with EBADF.
+bool fail_missing();
+
+// Waits until the descriptor is ready, as a blocking transfer would (a
+// descriptor left non-blocking by whoever started us included). False, with
+// errno EINTR, when a stop request came before or during the wait.
+bool wait_until_ready(int descriptor, short events);
+
+// One read that waits as a blocking read would, cut short by a stop request.
+bool read_directly(int descriptor, void* buffer, uint32_t count, uint32_t* bytes_read);
+
+// Puts back what the run changed in its streams: a terminal's settings and
+// the size of an input pipe it grew. Safe in a signal handler and more than once.
+void put_streams_back();
 
 // Puts a terminal's settings back as they were before the run changed them.
-// Safe to call from a signal handler and more than once.
 void restore_terminal();
 
 // Gives the input pipe back the size it had before the run grew it, where its
-// content still fits; safe to call more than once.
+// content still fits.
 void restore_input_pipe();
 
 }  // namespace platform::posix

@@ -1,6 +1,7 @@
 // The POSIX process entry: signal dispositions, then the program's own entry.
-// A termination signal only raises a flag; the run stops at its next line or
-// wait, leaves its input in order, and then dies by that same signal.
+// A signal whose default ends the process only raises a flag; the run stops
+// at its next line or wait, leaves its input in order, and then dies by that
+// same signal (dumping core where that signal does).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +15,20 @@ int platform::posix::stop_pipe_reader = -1;
 
 namespace {
 
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process, but SIGPIPE and SIGXFSZ
+// (ignored, so that they show as short writes) and those that report a
+// fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS), which must still end it at once. Real-time signals are
+// added at run time, as their range is the C library's.
+constexpr int STOP_SIGNALS[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 int stop_pipe_writer = -1;
 
 void note_stop_request(int signal_number) {
@@ -36,23 +50,26 @@ int above_standard_streams(int descriptor) {
     return moved;
 }
 
+void catch_stop_signal(int signal_number) {
+    struct sigaction current = {};
+    // A signal ignored by whoever started us stays ignored (nohup relies on it).
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction action = {};
+    action.sa_handler = note_stop_request;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
+    action.sa_flags = 0;
+    sigaction(signal_number, &action, nullptr);
+}
+
 void catch_stop_signals() {
     int stop_pipe[2];
     if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         platform::posix::stop_pipe_reader = above_standard_streams(stop_pipe[0]);
         stop_pipe_writer = above_standard_streams(stop_pipe[1]);
     }
-    for (int signal_number : STOP_SIGNALS) {
-        struct sigaction current = {};
-        // A signal ignored by whoever started us stays ignored.
-        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        struct sigaction action = {};
-        action.sa_handler = note_stop_request;
-        sigemptyset(&action.sa_mask);
-        // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
-        action.sa_flags = 0;
-        sigaction(signal_number, &action, nullptr);
-    }
+    for (int signal_number : STOP_SIGNALS) catch_stop_signal(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) catch_stop_signal(signal_number);
 }
 
 }  // namespace
@@ -63,8 +80,7 @@ bool stop_requested() { return posix::stop_signal != 0; }
 
 void exit_on_stop_request() {
     int signal_number = posix::stop_signal;
-    posix::restore_terminal();
-    posix::restore_input_pipe();
+    posix::put_streams_back();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

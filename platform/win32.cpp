@@ -25,6 +25,32 @@ volatile LONG console_break = NO_BREAK;
 // The program's one thread, whose blocked transfers a break cancels.
 HANDLE main_thread = nullptr;
 
+// Where the input is to be left should the handler end the process itself:
+// noted by the program's thread, taken by the handler's.
+volatile LONG64 forced_exit_offset = 0;
+HANDLE volatile forced_exit_input = nullptr;
+
+// Leaves the input where the program last noted, as its own exit would have:
+// a file moved back, or the bytes of a pipe that were peeked consumed.
+void give_input_back() {
+    HANDLE input = forced_exit_input;
+    LONG64 offset = InterlockedCompareExchange64(&forced_exit_offset, 0, 0);
+    if (input == nullptr || offset == 0) return;
+    if (offset < 0) {
+        LARGE_INTEGER distance;
+        distance.QuadPart = offset;
+        SetFilePointerEx(input, distance, nullptr, FILE_CURRENT);
+        return;
+    }
+    static char scratch[4096];
+    while (offset > 0) {
+        DWORD chunk = offset < static_cast<LONG64>(sizeof scratch) ? static_cast<DWORD>(offset) : sizeof scratch;
+        DWORD moved = 0;
+        if (!ReadFile(input, scratch, chunk, &moved, nullptr) || moved == 0) return;
+        offset -= moved;
+    }
+}
+
 // Runs on a thread of its own: it raises the flag and cancels the transfer
 // the program's one thread may be blocked in (waiting for input, or on a
 // blocked output), again and again for one begun just after, so that the
@@ -41,6 +67,10 @@ BOOL WINAPI on_console_break(DWORD event) {
         if (main_thread != nullptr) CancelSynchronousIo(main_thread);
         Sleep(CANCEL_INTERVAL_MILLISECONDS);
     }
+    // The program's thread is stuck in a transfer the system does not cancel;
+    // it stays there, and the input is given back from here.
+    if (main_thread != nullptr) SuspendThread(main_thread);
+    give_input_back();
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -66,17 +96,26 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     DWORD moved = 0;
     BOOL ok = ReadFile(handle, buffer, count, &moved, nullptr);
     *bytes_read = moved;
-    return ok != FALSE;
+    // A read of a message pipe shorter than its message moves the bytes asked
+    // for and says more of the message waits: they are data all the same.
+    return ok != FALSE || GetLastError() == ERROR_MORE_DATA;
 }
 
-HandleKind handle_kind(Handle handle) {
+HandleKind handle_kind(Handle handle, Use use) {
     switch (GetFileType(handle)) {
         case FILE_TYPE_DISK: return HandleKind::file;
         case FILE_TYPE_PIPE: {
             DWORD flags = 0;
-            // A message-mode pipe shows its reader every write's boundary.
-            if (GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_TYPE_MESSAGE) != 0) {
-                return HandleKind::packet;
+            bool message_pipe =
+                GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_TYPE_MESSAGE) != 0;
+            // A message pipe shows its reader every write's boundary.
+            if (use == Use::writing) return message_pipe ? HandleKind::packet : HandleKind::pipe;
+            // Read in byte mode, a message pipe peeks as any pipe; in message
+            // mode it is read a byte at a time.
+            DWORD state = 0;
+            if (message_pipe && GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+                (state & PIPE_READMODE_MESSAGE) != 0) {
+                return HandleKind::other;
             }
             return HandleKind::pipe;
         }
@@ -84,10 +123,23 @@ HandleKind handle_kind(Handle handle) {
     }
 }
 
-// An anonymous pipe cannot be waited on without taking a byte from it, nor
-// asked whether its writer has gone while bytes still wait: the caller's
-// one-byte read does the waiting.
-bool peek_file(Handle handle, void* buffer, uint32_t count, bool, uint32_t, uint32_t* bytes_peeked) {
+// Disk files only: a Windows pipe has no identity a handle can be asked for.
+bool same_file(Handle first, Handle second) {
+    if (first == nullptr || second == nullptr || GetFileType(first) != FILE_TYPE_DISK ||
+        GetFileType(second) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION one;
+    BY_HANDLE_FILE_INFORMATION other;
+    if (!GetFileInformationByHandle(first, &one) || !GetFileInformationByHandle(second, &other)) return false;
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+           one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// Not promised by the system for a byte pipe; a page keeps the batch's writes as on POSIX.
+uint32_t pipe_whole_write() { return 4096; }
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
     DWORD copied = 0;
     *bytes_peeked = 0;
     if (!PeekNamedPipe(handle, buffer, count, &copied, nullptr, nullptr)) {
@@ -97,6 +149,12 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, bool, uint32_t, uint
     *bytes_peeked = copied;
     return true;
 }
+
+// An anonymous pipe cannot be waited on without taking a byte from it, nor
+// asked whether its writer has gone while bytes still wait (only the native
+// API, which the program does not import, tells): the caller's one-byte
+// read does the waiting, and a begun line's bytes are taken first.
+PipeWait wait_for_pipe(Handle, uint32_t) { return PipeWait::cannot_wait; }
 
 bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
     return read_file(handle, scratch, count, bytes_consumed);
@@ -108,12 +166,18 @@ bool seek_file(Handle handle, int64_t offset) {
     return SetFilePointerEx(handle, distance, nullptr, FILE_CURRENT) != FALSE;
 }
 
-bool write_file_without_waiting(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
-    // Synchronous handles cannot be written without waiting; a disk or a pipe with room takes it at once.
+// A synchronous handle cannot be written without waiting: a blocked write
+// lasts until the break handler cancels it.
+bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count, uint32_t* bytes_written) {
     return write_file(handle, bytes, count, bytes_written);
 }
 
 bool stop_requested() { return console_break != NO_BREAK; }
+
+void note_forced_exit_input(Handle handle, int64_t offset) {
+    forced_exit_input = handle;
+    InterlockedExchange64(&forced_exit_offset, offset);
+}
 
 void exit_on_stop_request() { ExitProcess(STATUS_CONTROL_C_EXIT); }
 

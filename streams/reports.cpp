@@ -1,39 +1,40 @@
-// Formatted output, warning boxes and fatal reports.
+// Fatal reports.
 #include "streams/reports.h"
 
-#include "literals/descramble.h"
 #include "literals/fixed_texts.h"
+#include "streams/standard_streams.h"
 #include "streams/stream_names.h"
-#include "streams/streams.h"
+#include "streams/text_chunks.h"
+#include "streams/warnings.h"
 
-bool write_failure_armed = true;
+namespace {
 
-void write_formatted(platform::Handle handle, const char* format, FormatArgs args) {
-    char message[FORMAT_CAPACITY];
-    format_list(message, FORMAT_CAPACITY, format, args);
-    write_text(handle, message);
+// A text of the report on standard error; a short write of it is not reported again.
+void write_report_text(TextArg text) {
+    write_translated(text, [](const void* bytes, int32_t count) {
+        if (stream_state.error == nullptr) {
+            show_missing_stream_write(bytes, count);
+            return 0;
+        }
+        return transfer_write(run_transfer, stream_state.error, bytes, count, nullptr).written;
+    });
 }
 
-void warning_box(platform::Window owner, uint32_t type, const char* caption, const char* format, FormatArgs args) {
-    char message[BOX_CAPACITY];
-    format_list(message, BOX_CAPACITY, format, args);
-    platform::message_box(owner, message, descramble_literal(caption).text(), type);
-}
+}  // namespace
 
 void fatal_report(const char* format, FormatArgs args) {
-    write_text(stream_state.error, FATAL_OPENING_TEXT);
+    write_report_text(FATAL_OPENING_TEXT);
     char message[REPORT_CAPACITY];
     format_list(message, REPORT_CAPACITY, format, args);
-    write_text(stream_state.error, message);
-    write_text(stream_state.error, FATAL_CLOSING_TEXT);
-    exit_program(1);
+    write_report_text(message);
+    write_report_text(FATAL_CLOSING_TEXT);
+    // The report may be staged, when standard error is standard output.
+    transfer_flush(run_transfer);
+    transfer_end(run_transfer, 1);
 }
 
 void report_write_failure(const void* location, platform::Handle handle, const void* data, int32_t requested,
                           uint32_t written) {
-    if (!write_failure_armed) return;
-    // Cleared first: a short write of the report itself is not reported again.
-    write_failure_armed = false;
     char name[NAME_CHARS + 1];
     lookup_stream_name(handle, name);
     fatal_report(WRITE_FAILURE_FORMAT, address_word(location), address_word(handle), address_word(data), requested,
@@ -41,20 +42,12 @@ void report_write_failure(const void* location, platform::Handle handle, const v
 }
 
 void report_read_failure(platform::Handle handle, uint32_t error_code) {
-    write_failure_armed = false;
     char name[NAME_CHARS + 1];
     lookup_stream_name(handle, name);
     fatal_report(READ_FAILURE_FORMAT, name, error_code);
 }
 
-void show_missing_stream_write(const void* bytes, int32_t count) {
-    const char* data = static_cast<const char*>(bytes);
-    char text[BOX_CAPACITY];
-    int32_t length = 0;
-    while (length < count && length < BOX_CAPACITY - 1 && data[length] != '\0') {
-        text[length] = data[length];
-        ++length;
-    }
-    text[length] = '\0';
-    platform::message_box(nullptr, text, descramble_literal(WRITE_NULL_CAPTION).text(), WARNING_BOX_TYPE);
+void report_failure(const TransferFailure& failure) {
+    if (failure.kind == TransferFailure::Kind::read_error) report_read_failure(failure.handle, failure.error_code);
+    report_write_failure(failure.site, failure.handle, failure.data, failure.requested, failure.written);
 }

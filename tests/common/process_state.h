@@ -5,17 +5,13 @@
 #include <cstring>
 
 #include "platform/fake.h"
-#include "streams/output_batch.h"
-#include "streams/read_ahead.h"
-#include "streams/reports.h"
 #include "streams/stream_names.h"
 #include "streams/streams.h"
+#include "streams/transfer.h"
 
 inline void reset_process(const fake::Script& script = fake::Script{}) {
     fake::reset(script);
     stream_state = StreamState{nullptr, nullptr, nullptr};
     std::memset(stream_name_slots, 0, sizeof stream_name_slots);
-    write_failure_armed = true;
-    reset_input_window();
-    reset_output_batch();
+    transfer_reset(run_transfer);
 }

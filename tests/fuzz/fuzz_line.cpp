@@ -10,10 +10,9 @@
 #include "app/conversion.h"
 #include "app/point_record.h"
 #include "platform/fake.h"
-#include "streams/output_batch.h"
-#include "streams/read_ahead.h"
 #include "streams/stream_names.h"
 #include "streams/streams.h"
+#include "streams/transfer.h"
 
 namespace {
 
@@ -54,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::Script script;
     script.input.assign(reinterpret_cast<const char*>(data), size);
     fake::reset(script);
-    reset_input_window();
-    reset_output_batch();
+    transfer_reset(run_transfer);
     stream_state = StreamState{fake::INPUT_HANDLE, fake::OUTPUT_HANDLE, fake::ERROR_HANDLE};
     char line[LINE_CAPACITY];
     for (;;) {

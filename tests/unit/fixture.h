@@ -10,9 +10,9 @@
 #include "platform/fake.h"
 #include "platform/platform.h"
 #include "process_state.h"
-#include "streams/output_batch.h"
-#include "streams/read_ahead.h"
+#include "streams/formatted_output.h"
 #include "streams/reports.h"
+#include "streams/warnings.h"
 #include "streams/stream_names.h"
 #include "streams/streams.h"
 

@@ -166,13 +166,15 @@ TEST(WriteText, TakesCodesAndFixedTexts) {
 }
 
 TEST(WriteText, ReportsAShortChunkButWritesTheRest) {
-    fake::Script script;
-    script.short_write_at = 0;
-    script.short_write_count = 3;
-    reset_process(script);
-    write_failure_armed = false;  // only the result of the transfer is under test here
-    EXPECT_EQ(write_text(fake::ERROR_HANDLE, std::string(16385, 'q').c_str()), 1);
-    EXPECT_EQ(fake::calls_of(fake::CallKind::write).size(), 2U);
+    // The chunking alone, through a write whose first chunk falls short.
+    std::vector<int32_t> chunks;
+    auto short_first = [&chunks](const void*, int32_t count) {
+        chunks.push_back(count);
+        return chunks.size() == 1 ? 3 : count;
+    };
+    EXPECT_EQ(write_translated(std::string(16385, 'q').c_str(), short_first), 1);
+    EXPECT_EQ(chunks, (std::vector<int32_t>{16384, 1}));
+    reset_process();
     EXPECT_EQ(write_text(nullptr, "x"), 1);
 }
 

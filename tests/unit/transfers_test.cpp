@@ -235,9 +235,8 @@ TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
     size_t waits = 0;
     for (const fake::Call& call : fake::calls()) {
         if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE) written += call.bytes;
-        // A waiting peek, or a one-byte read, is a wait for more input.
-        bool wait = (call.kind == fake::CallKind::peek && call.bytes == "wait") ||
-                    (call.kind == fake::CallKind::read && call.count == 1);
+        // A wait for the pipe, or a one-byte read, is a wait for more input.
+        bool wait = call.kind == fake::CallKind::wait || (call.kind == fake::CallKind::read && call.count == 1);
         if (wait) {
             // The records of every line taken so far: one more line before each wait, three at most.
             std::string before;
@@ -246,8 +245,8 @@ TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
             ++waits;
         }
     }
-    // Before the second and third lines, then at the end: a wait, and the read that finds nothing.
-    EXPECT_EQ(waits, 4U);
+    // Before the second and third lines, then the one that finds the writer gone.
+    EXPECT_EQ(waits, 3U);
 }
 
 TEST(Transfers, StandardOutputAndErrorSharingAHandleKeepTheirOrder) {

@@ -1,0 +1,202 @@
+// POSIX stand-in for the peek of a pipe: tee(2) into a private pipe copies
+// what waits without consuming it, an edge-triggered epoll learns of each
+// write into the pipe, and splice(2) into the null device consumes.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/posix.h"
+
+namespace platform {
+
+using posix::PosixStream;
+using posix::stream_of;
+
+namespace {
+
+// The input pipe is grown to this; a few windows' worth is enough for its
+// writer to keep going, and it counts against its user's pipe allowance.
+constexpr int GROWN_INPUT_PIPE_SIZE = 1 << 18;
+// What an unprivileged process may set by default (/proc/sys/fs/pipe-max-size).
+constexpr int MOST_PIPE_SIZE = 1 << 20;
+
+// The input pipe's own size while it is grown, to be put back at exit.
+int grown_pipe = -1;
+int original_pipe_size = 0;
+
+// Where peeked bytes land: tee duplicates them here and leaves the original
+// pipe as it was.
+int private_pipe[2] = {-1, -1};
+
+// Reports each write into the watched pipe once (edge-triggered), and a stop.
+int write_watch = -1;
+int watched_descriptor = -1;
+
+bool open_private_pipe(int peeked_descriptor) {
+    if (private_pipe[0] != -1) return true;
+    if (pipe2(private_pipe, O_CLOEXEC) != 0) return false;
+    // Peeked bytes stay in the input pipe until their records are out; a
+    // larger pipe lets the writer go on meanwhile instead of waiting on us.
+    // It is only ever grown, a refusal leaves it as it was, and it is put
+    // back at exit.
+    int size = fcntl(peeked_descriptor, F_GETPIPE_SZ);
+    if (size != -1 && size < GROWN_INPUT_PIPE_SIZE &&
+        fcntl(peeked_descriptor, F_SETPIPE_SZ, GROWN_INPUT_PIPE_SIZE) != -1) {
+        grown_pipe = peeked_descriptor;
+        original_pipe_size = size;
+    }
+    // Room for a whole window of small pipe buffers; the default is enough when this is refused.
+    fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_PIPE_SIZE);
+    return true;
+}
+
+bool watch_writes(int descriptor) {
+    if (watched_descriptor == descriptor) return true;
+    if (write_watch == -1) write_watch = epoll_create1(EPOLL_CLOEXEC);
+    if (write_watch == -1) return false;
+    epoll_event writes = {};
+    writes.events = EPOLLIN | EPOLLET;
+    writes.data.fd = descriptor;
+    if (epoll_ctl(write_watch, EPOLL_CTL_ADD, descriptor, &writes) != 0) return false;
+    if (posix::stop_pipe_reader != -1) {
+        epoll_event stop = {};
+        stop.events = EPOLLIN;
+        stop.data.fd = posix::stop_pipe_reader;
+        epoll_ctl(write_watch, EPOLL_CTL_ADD, posix::stop_pipe_reader, &stop);
+    }
+    watched_descriptor = descriptor;
+    return true;
+}
+
+// "/proc/self/fd/N": opened for writing, it is a second write end of the
+// same pipe, which poll says is full or not.
+void descriptor_path(char* path, int descriptor) {
+    const char prefix[] = "/proc/self/fd/";
+    size_t length = 0;
+    for (; prefix[length] != '\0'; ++length) path[length] = prefix[length];
+    char digits[12];
+    size_t count = 0;
+    unsigned value = static_cast<unsigned>(descriptor);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) path[length++] = digits[--count];
+    path[length] = '\0';
+}
+
+// Whether the pipe's writer could only go on once we take bytes. Asked of
+// a write end of our own where the system lets us open one; else bounded:
+// each pipe buffer holds a byte at least, so with fewer bytes waiting than
+// buffers one is free, and otherwise the pipe is taken to be full.
+bool pipe_is_full(int descriptor, int waiting) {
+    char path[32];
+    descriptor_path(path, descriptor);
+    int writer = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer != -1) {
+        pollfd room = {writer, POLLOUT, 0};
+        int ready = poll(&room, 1, 0);
+        close(writer);
+        if (ready >= 0) return ready == 0 || (room.revents & POLLOUT) == 0;
+    }
+    int size = fcntl(descriptor, F_GETPIPE_SZ);
+    long page = sysconf(_SC_PAGESIZE);
+    return size <= 0 || page <= 0 || waiting >= size / page;
+}
+
+bool writer_gone(int descriptor) {
+    pollfd now = {descriptor, POLLIN, 0};
+    return poll(&now, 1, 0) == 1 && (now.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+void posix::restore_input_pipe() {
+    // Refused while the pipe holds more than its old size: it then stays grown.
+    if (grown_pipe != -1) fcntl(grown_pipe, F_SETPIPE_SZ, original_pipe_size);
+    grown_pipe = -1;
+}
+
+bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
+    *bytes_peeked = 0;
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr) return posix::fail_missing();
+    if (!open_private_pipe(stream->descriptor)) return posix::fail_with_errno();
+    ssize_t duplicated = -1;
+    for (;;) {
+        duplicated = tee(stream->descriptor, private_pipe[1], count, SPLICE_F_NONBLOCK);
+        if (duplicated >= 0) break;
+        // Nothing waits; a stop request is seen by the caller's next wait.
+        if (errno == EAGAIN || (errno == EINTR && posix::stop_signal != 0)) return true;
+        if (errno != EINTR) return posix::fail_with_errno();
+    }
+    char* out = static_cast<char*>(buffer);
+    size_t taken = 0;
+    while (taken < static_cast<size_t>(duplicated)) {
+        ssize_t got = read(private_pipe[0], out + taken, static_cast<size_t>(duplicated) - taken);
+        if (got > 0) {
+            taken += static_cast<size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            return posix::fail_with_errno();
+        }
+    }
+    *bytes_peeked = static_cast<uint32_t>(taken);
+    return true;
+}
+
+PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr) return PipeWait::cannot_wait;
+    const int descriptor = stream->descriptor;
+    if (already_seen == 0) {
+        if (!posix::wait_until_ready(descriptor, POLLIN)) {
+            return posix::stop_signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;
+        }
+        int waiting = 0;
+        if (ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting == 0 && writer_gone(descriptor)) {
+            return PipeWait::writer_gone;
+        }
+        return PipeWait::more;
+    }
+    // Poll says readable while any byte waits; the watch reports each write.
+    if (!watch_writes(descriptor)) return PipeWait::cannot_wait;
+    epoll_event events[2];
+    for (;;) {
+        if (posix::stop_signal != 0) return PipeWait::stopped;
+        // Writes seen so far are forgotten before the pipe is looked at, so none is missed after.
+        epoll_wait(write_watch, events, 2, 0);
+        int waiting = 0;
+        if (ioctl(descriptor, FIONREAD, &waiting) != 0) return PipeWait::cannot_wait;
+        if (waiting > static_cast<int>(already_seen)) return PipeWait::more;
+        if (writer_gone(descriptor)) return PipeWait::writer_gone;
+        if (pipe_is_full(descriptor, waiting)) return PipeWait::full;
+        if (posix::stop_signal != 0) return PipeWait::stopped;
+        if (epoll_wait(write_watch, events, 2, -1) < 0 && errno != EINTR) return PipeWait::cannot_wait;
+    }
+}
+
+bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
+    *bytes_consumed = 0;
+    PosixStream* stream = stream_of(handle);
+    if (stream == nullptr) return posix::fail_missing();
+    // Spliced into the null device, the bytes are dropped without a copy.
+    static int null_device = -2;
+    if (null_device == -2) null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_device >= 0) {
+        for (;;) {
+            ssize_t moved = splice(stream->descriptor, nullptr, null_device, nullptr, count, SPLICE_F_NONBLOCK);
+            if (moved > 0) {
+                *bytes_consumed = static_cast<uint32_t>(moved);
+                return true;
+            }
+            if (moved == 0 || errno != EINTR) break;
+        }
+    }
+    return posix::read_directly(stream->descriptor, scratch, count, bytes_consumed);
+}
+
+}  // namespace platform

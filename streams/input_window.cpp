@@ -1,0 +1,132 @@
+// The read-ahead window of standard input.
+#include "streams/input_window.h"
+
+namespace {
+
+// A line begun that holds more than this is taken from the pipe while more
+// is waited for: the window must keep room for new bytes behind it.
+constexpr uint32_t MOST_KEPT = WINDOW_CAPACITY / 2;
+
+InputResult failure() { return InputResult{InputStatus::failed, platform::last_error()}; }
+InputResult result_of(uint32_t got) { return InputResult{got > 0 ? InputStatus::bytes : InputStatus::end, 0}; }
+
+// Takes bytes already in the window from the pipe, up to position: they are
+// the very bytes the peek showed, so where a copy of them lands does not matter.
+InputResult consume_to(InputWindow& window, uint64_t position) {
+    while (window_consumed(window) < position) {
+        uint64_t owed = position - window_consumed(window);
+        uint32_t got = 0;
+        bool done =
+            platform::consume_file(window.handle, window.bytes + window.consumed, static_cast<uint32_t>(owed), &got);
+        window.consumed += got;
+        if (!done) return failure();
+        if (got == 0) break;
+    }
+    return InputResult{InputStatus::bytes, 0};
+}
+
+// Reads up to count new bytes into the emptied window: a block of a file, or
+// the one byte, waited for, that a stream not read ahead gives.
+InputResult refill_by_reading(InputWindow& window, uint32_t count) {
+    window.base += window.end;
+    window.consumed = window.next = window.end = 0;
+    uint32_t got = 0;
+    if (!platform::read_file(window.handle, window.bytes, count, &got)) {
+        window.consumed = window.end = got;
+        return failure();
+    }
+    window.consumed = window.end = got;
+    return result_of(got);
+}
+
+// Gives up the bytes handed out, then reads one more as a one-byte read would.
+InputResult take_and_read_a_byte(InputWindow& window) {
+    InputResult taken = consume_to(window, window_handed_out(window));
+    if (taken.status == InputStatus::failed) return taken;
+    return refill_by_reading(window, 1);
+}
+
+// The bytes of a line begun in the old window stay in the pipe while its
+// writer can still go on, so that a stop before the line is whole leaves
+// them to the next reader.
+InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
+    const uint64_t handed_out = window_handed_out(window);
+    if (keep_from < window_consumed(window)) keep_from = window_consumed(window);
+    if (handed_out - keep_from > MOST_KEPT) keep_from = handed_out;
+    for (;;) {
+        InputResult taken = consume_to(window, keep_from);
+        if (taken.status == InputStatus::failed) return taken;
+        const uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
+        // The peek shows the pipe from keep_from on, the kept bytes first: they
+        // are the ones already handed out, so the window starts over there.
+        uint32_t peeked = 0;
+        if (!platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked)) {
+            window.mode = InputMode::by_byte;
+            return take_and_read_a_byte(window);
+        }
+        window.base = keep_from;
+        window.consumed = 0;
+        window.next = kept;
+        window.end = peeked > kept ? peeked : kept;
+        if (peeked > kept) return InputResult{InputStatus::bytes, 0};
+        switch (platform::wait_for_pipe(window.handle, kept)) {
+            case platform::PipeWait::more: break;
+            case platform::PipeWait::writer_gone:
+                // A peek after the writer went shows all that will come.
+                if (platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked) && peeked > kept) {
+                    window.end = peeked;
+                    return InputResult{InputStatus::bytes, 0};
+                }
+                return InputResult{InputStatus::end, 0};
+            case platform::PipeWait::full:
+                // The begun bytes themselves hold the writer up: take them.
+                keep_from = handed_out;
+                break;
+            case platform::PipeWait::cannot_wait: return take_and_read_a_byte(window);
+            case platform::PipeWait::stopped: return failure();
+        }
+    }
+}
+
+}  // namespace
+
+void window_start(InputWindow& window, platform::Handle handle, InputMode mode) {
+    window.handle = handle;
+    window.mode = mode;
+    window.base = 0;
+    window.consumed = window.next = window.end = 0;
+}
+
+InputResult window_refill(InputWindow& window, uint64_t keep_from) {
+    switch (window.mode) {
+        case InputMode::file: return refill_by_reading(window, WINDOW_CAPACITY);
+        case InputMode::pipe: return refill_from_pipe(window, keep_from);
+        case InputMode::by_byte: break;
+    }
+    return refill_by_reading(window, 1);
+}
+
+int64_t window_offset_to(const InputWindow& window, uint64_t position) {
+    if (window.mode == InputMode::file) {
+        uint64_t read_to = window.base + window.end;
+        return position < read_to ? -static_cast<int64_t>(read_to - position) : 0;
+    }
+    if (window.mode == InputMode::pipe && position > window_consumed(window)) {
+        return static_cast<int64_t>(position - window_consumed(window));
+    }
+    return 0;
+}
+
+InputResult window_leave_at(InputWindow& window, uint64_t position) {
+    if (position > window_handed_out(window)) position = window_handed_out(window);
+    int64_t offset = window_offset_to(window, position);
+    if (window.mode == InputMode::file && offset != 0) {
+        if (!platform::seek_file(window.handle, offset)) return failure();
+        // The window now starts where the stream stands, and holds nothing.
+        window.base = position;
+        window.consumed = window.next = window.end = 0;
+    } else if (window.mode == InputMode::pipe) {
+        return consume_to(window, position);
+    }
+    return InputResult{InputStatus::bytes, 0};
+}

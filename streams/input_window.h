@@ -1,0 +1,61 @@
+// The read-ahead window of standard input: bytes read in blocks while the
+// stream itself gives up only what its owner asks for. A file is read ahead
+// and moved back; a pipe is peeked and consumed up to a position. The window
+// moves bytes and answers; it never waits on output, stops or reports.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+inline constexpr uint32_t WINDOW_CAPACITY = 65536;
+
+enum class InputMode : uint8_t {
+    by_byte,  // not read ahead: one byte per read, as the stream gives it
+    file,     // block reads; the position is moved back when the run ends
+    pipe,     // peeks; consumed up to what the owner gives up
+};
+
+// Stream positions count bytes from where the run began to read.
+struct InputWindow {
+    platform::Handle handle;
+    InputMode mode;
+    uint64_t base;      // stream position of bytes[0]
+    uint32_t consumed;  // bytes of the window already taken from the stream
+    uint32_t next;      // bytes of the window handed out
+    uint32_t end;       // bytes in the window
+    char bytes[WINDOW_CAPACITY];
+};
+
+enum class InputStatus : uint8_t {
+    bytes,   // new bytes are in the window
+    end,     // the input has ended
+    failed,  // a read failed with error_code (a stop request may lie behind it)
+};
+
+struct InputResult {
+    InputStatus status;
+    uint32_t error_code;
+};
+
+void window_start(InputWindow& window, platform::Handle handle, InputMode mode);
+
+// Position behind the last byte handed out.
+inline uint64_t window_handed_out(const InputWindow& window) { return window.base + window.next; }
+
+// Position up to which the stream has given its bytes up.
+inline uint64_t window_consumed(const InputWindow& window) { return window.base + window.consumed; }
+
+// New bytes for a used-up window. From a pipe, the bytes from keep_from on
+// stay in the pipe while more are waited for, unless they fill the pipe or
+// half the window; a wait may leave the mode by_byte where the pipe cannot
+// be waited on without consuming, or not peeked at all.
+InputResult window_refill(InputWindow& window, uint64_t keep_from);
+
+// Leaves the stream at position (at most the one handed out): a file is
+// moved back to it, a pipe gives up its bytes up to it.
+InputResult window_leave_at(InputWindow& window, uint64_t position);
+
+// What leaving at position would do to the stream from where it stands now:
+// the move back of a file (negative) or the bytes a pipe still gives up.
+int64_t window_offset_to(const InputWindow& window, uint64_t position);

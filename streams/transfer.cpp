@@ -1,0 +1,260 @@
+// The owner of a run's transfers: every stop, failure and give-back of
+// standard input is decided here, once.
+#include "streams/transfer.h"
+
+#include "streams/standard_streams.h"
+#include "text/line_scan.h"
+
+Transfer run_transfer;
+
+namespace {
+
+using platform::Handle;
+
+uint64_t leave_position(const Transfer& transfer, uint64_t position) {
+    bool limited = transfer.write_fell_short && transfer.short_write_line_end < position;
+    return limited ? transfer.short_write_line_end : position;
+}
+
+// Should the system end the process while it is blocked, input is left at position.
+void note_blocked_at(const Transfer& transfer, uint64_t position) {
+    if (transfer.window.mode == InputMode::by_byte) return;
+    platform::note_forced_exit_input(transfer.window.handle,
+                                     window_offset_to(transfer.window, leave_position(transfer, position)));
+}
+
+// The run ends by the stop request: the records under way go out as far as
+// the output takes them without waiting, and the input is left behind the
+// last line whose record went out whole.
+[[noreturn]] void stop(Transfer& transfer) {
+    uint64_t behind = batch_flush_while_stopping(transfer.batch, transfer.line_start);
+    window_leave_at(transfer.window, leave_position(transfer, behind));
+    platform::exit_on_stop_request();
+}
+
+TransferFailure no_failure() {
+    return TransferFailure{TransferFailure::Kind::none, nullptr, nullptr, nullptr, 0, 0, 0};
+}
+
+// A read that did not succeed: the end of input, a stop request (which ends
+// the run here) or a failure to report.
+TransferFailure read_failure(Transfer& transfer, Handle handle, uint32_t code) {
+    if (platform::stop_requested()) stop(transfer);
+    // The end of a pipe is the end of input; any other failure must not pass for it.
+    if (platform::error_means_end_of_input(code)) return no_failure();
+    return TransferFailure{TransferFailure::Kind::read_error, nullptr, handle, nullptr, 0, 0, code};
+}
+
+// A write on an unstaged stream that fell short: the stop request, if one
+// cut it short, ends the run here; else it is the failure of this write.
+TransferFailure write_failure(Transfer& transfer, Handle handle, const void* bytes, int32_t count, uint32_t written,
+                              const void* site) {
+    if (platform::stop_requested()) stop(transfer);
+    return TransferFailure{TransferFailure::Kind::short_write, site, handle, bytes, count, written, 0};
+}
+
+void decide_input(Transfer& transfer) {
+    transfer.input_decided = true;
+    Handle input = stream_state.input;
+    if (input == nullptr) return;
+    // A file read back through standard output or error must see each write as it happens.
+    if (platform::same_file(input, stream_state.output) || platform::same_file(input, stream_state.error)) return;
+    platform::HandleKind kind = platform::handle_kind(input, platform::Use::reading);
+    if (kind != platform::HandleKind::file && kind != platform::HandleKind::pipe) return;
+    window_start(transfer.window, input, kind == platform::HandleKind::file ? InputMode::file : InputMode::pipe);
+    transfer.reads_ahead = true;
+}
+
+void decide_output(Transfer& transfer) {
+    transfer.output_decided = true;
+    Handle output = stream_state.output;
+    // Where the reader sees each write, or reads the output back, every write stays its own.
+    if (platform::same_file(output, stream_state.input)) return;
+    platform::HandleKind kind = platform::handle_kind(output, platform::Use::writing);
+    if (kind == platform::HandleKind::packet) return;
+    batch_start(transfer.batch, output, kind == platform::HandleKind::pipe ? platform::pipe_whole_write() : 0);
+    transfer.stages_output = true;
+}
+
+bool staged(Transfer& transfer, Handle handle) {
+    if (!transfer.output_decided && handle == stream_state.output) decide_output(transfer);
+    return transfer.stages_output && handle == transfer.batch.handle;
+}
+
+// New bytes in the window, waiting for them if need be; staged records go
+// out first, so that nothing waits on input while records do.
+InputStatus refill(Transfer& transfer, TransferFailure* failure) {
+    if (transfer.window.mode != InputMode::file) {
+        *failure = transfer_flush(transfer);
+        if (failed(*failure)) return InputStatus::failed;
+        note_blocked_at(transfer, transfer.line_start);
+    }
+    InputResult result = window_refill(transfer.window, transfer.line_start);
+    if (result.status != InputStatus::failed) return result.status;
+    *failure = read_failure(transfer, transfer.window.handle, result.error_code);
+    return failed(*failure) ? InputStatus::failed : InputStatus::end;
+}
+
+}  // namespace
+
+void transfer_reset(Transfer& transfer) {
+    window_start(transfer.window, nullptr, InputMode::by_byte);
+    batch_start(transfer.batch, nullptr, 0);
+    transfer.input_decided = transfer.reads_ahead = false;
+    transfer.output_decided = transfer.stages_output = false;
+    transfer.line_start = 0;
+    transfer.write_fell_short = false;
+    transfer.short_write_line_end = 0;
+    transfer.record_sites_known = false;
+}
+
+void transfer_begin_line(Transfer& transfer) {
+    transfer.line_start = window_handed_out(transfer.window);
+    if (platform::stop_requested()) stop(transfer);
+}
+
+bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
+    if (!transfer.input_decided && handle == stream_state.input) decide_input(transfer);
+    return transfer.reads_ahead && handle == transfer.window.handle;
+}
+
+ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity) {
+    InputWindow& window = transfer.window;
+    ReadResult result = {0, no_failure()};
+    uint32_t length = 0;
+    const uint32_t room = static_cast<uint32_t>(capacity - 1);
+    for (;;) {
+        if (window.next == window.end) {
+            InputStatus status = refill(transfer, &result.failure);
+            if (status == InputStatus::failed) return result;
+            if (status == InputStatus::end) {
+                if (length == 0) {
+                    result.count = -1;
+                    return result;
+                }
+                break;
+            }
+        }
+        uint32_t available = window.end - window.next;
+        uint32_t span = available < room - length ? available : room - length;
+        uint32_t taken = copy_to_line_break(buffer + length, window.bytes + window.next, span);
+        length += taken;
+        window.next += taken;
+        if (taken == span) {
+            // A full piece ends the line; its LF, if any, is left for the next.
+            if (length == room) break;
+            continue;
+        }
+        if (window.bytes[window.next++] == '\n') break;
+    }
+    buffer[length] = '\0';
+    result.count = static_cast<int32_t>(length);
+    return result;
+}
+
+ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_t count) {
+    ReadResult result = {0, no_failure()};
+    if (count <= 0) return result;
+    if (transfer_reads_ahead(transfer, handle)) {
+        InputWindow& window = transfer.window;
+        if (window.next == window.end && refill(transfer, &result.failure) != InputStatus::bytes) return result;
+        uint32_t available = window.end - window.next;
+        uint32_t moved = static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available;
+        copy_run(static_cast<char*>(buffer), window.bytes + window.next, moved);
+        window.next += moved;
+        result.count = static_cast<int32_t>(moved);
+        return result;
+    }
+    // Records already converted go out before the program may wait for input.
+    result.failure = transfer_flush(transfer);
+    if (failed(result.failure)) return result;
+    uint32_t bytes_read = 0;
+    if (!platform::read_file(handle, buffer, static_cast<uint32_t>(count), &bytes_read)) {
+        result.failure = read_failure(transfer, handle, platform::last_error());
+    }
+    result.count = static_cast<int32_t>(bytes_read);
+    return result;
+}
+
+WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes, int32_t count, const void* site) {
+    WriteResult result = {0, no_failure()};
+    if (count < 0) return result;
+    const uint32_t size = static_cast<uint32_t>(count);
+    if (staged(transfer, handle) && size <= BATCH_CAPACITY) {
+        OutputBatch& batch = transfer.batch;
+        if (!batch_has_room(batch, size, 1)) {
+            result.failure = transfer_flush(transfer);
+            if (failed(result.failure)) return result;
+        }
+        unsigned char* at =
+            batch_stage(batch, &size, &site, 1, transfer.line_start, window_handed_out(transfer.window));
+        copy_run(reinterpret_cast<char*>(at), static_cast<const char*>(bytes), size);
+        result.written = count;
+        return result;
+    }
+    // Staged records go out before anything else is written, so the streams keep their order.
+    result.failure = transfer_flush(transfer);
+    if (failed(result.failure)) return result;
+    note_blocked_at(transfer, transfer.line_start);
+    uint32_t written = 0;
+    platform::write_file(handle, bytes, size, &written);
+    if (written != size) result.failure = write_failure(transfer, handle, bytes, count, written, site);
+    result.written = static_cast<int32_t>(written);
+    return result;
+}
+
+unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, const uint32_t* sizes,
+                                     TransferFailure* failure) {
+    if (!staged(transfer, handle)) return nullptr;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < RECORD_WRITES; ++i) total += sizes[i];
+    if (!batch_has_room(transfer.batch, total, RECORD_WRITES)) {
+        *failure = transfer_flush(transfer);
+        if (failed(*failure)) return nullptr;
+    }
+    if (!transfer.record_sites_known) return nullptr;
+    return batch_stage(transfer.batch, sizes, transfer.record_sites, RECORD_WRITES, transfer.line_start,
+                       window_handed_out(transfer.window));
+}
+
+void transfer_learn_record(Transfer& transfer, Handle handle) {
+    const OutputBatch& batch = transfer.batch;
+    if (transfer.record_sites_known || !transfer.stages_output || handle != batch.handle ||
+        batch.writes < RECORD_WRITES) {
+        return;
+    }
+    for (uint32_t i = 0; i < RECORD_WRITES; ++i)
+        transfer.record_sites[i] = batch.sites[batch.writes - RECORD_WRITES + i];
+    transfer.record_sites_known = true;
+}
+
+TransferFailure transfer_flush(Transfer& transfer) {
+    OutputBatch& batch = transfer.batch;
+    for (;;) {
+        if (batch.flushed == batch.length) return no_failure();
+        note_blocked_at(transfer, batch_position_behind_written(batch, transfer.line_start));
+        BatchWrite step = batch_write_next(batch);
+        if (step == BatchWrite::done) return no_failure();
+        if (step == BatchWrite::more) continue;
+        if (platform::stop_requested()) stop(transfer);
+        // Reported as the staged write it fell in would have been, with the
+        // input left behind that write's line; nothing staged behind it goes
+        // out, as nothing behind it would have been written.
+        StagedWrite failing = batch_first_unwritten(batch);
+        transfer.short_write_line_end = leave_position(transfer, failing.mark);
+        transfer.write_fell_short = true;
+        batch_clear(batch, transfer.line_start);
+        return TransferFailure{TransferFailure::Kind::short_write,
+                               failing.site,
+                               batch.handle,
+                               failing.data,
+                               failing.requested,
+                               failing.written,
+                               0};
+    }
+}
+
+void transfer_end(Transfer& transfer, uint32_t status) {
+    window_leave_at(transfer.window, leave_position(transfer, window_handed_out(transfer.window)));
+    platform::exit_process(status);
+}

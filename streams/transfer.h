@@ -1,0 +1,96 @@
+// The one owner of a run's transfers. It holds the read-ahead window, the
+// output batch and the learned sites of a record's field writes, and it
+// alone decides when the run stops, which failure is reported and where
+// standard input is left. It answers its callers with results; reporting a
+// failure is theirs (streams/reports.h), as the layers above it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "streams/input_window.h"
+#include "streams/output_batch.h"
+
+// What ends a run with a report: a write that fell short, or a read that
+// failed for a reason other than the end of its input.
+struct TransferFailure {
+    enum class Kind : uint8_t { none, short_write, read_error };
+    Kind kind;
+    const void* site;
+    platform::Handle handle;
+    const void* data;
+    int32_t requested;
+    uint32_t written;
+    uint32_t error_code;
+};
+
+inline bool failed(const TransferFailure& failure) { return failure.kind != TransferFailure::Kind::none; }
+
+struct ReadResult {
+    int32_t count;  // bytes read; for a line, its length or -1 at the end of input
+    TransferFailure failure;
+};
+
+struct WriteResult {
+    int32_t written;
+    TransferFailure failure;
+};
+
+// The writes of one record: type, total length, two values, label.
+inline constexpr uint32_t RECORD_WRITES = 5;
+
+struct Transfer {
+    InputWindow window;
+    OutputBatch batch;
+    bool input_decided;
+    bool reads_ahead;
+    bool output_decided;
+    bool stages_output;
+    uint64_t line_start;  // input position where the line being read began
+    // Once a staged write fell short, input is left no further than behind its line.
+    bool write_fell_short;
+    uint64_t short_write_line_end;
+    bool record_sites_known;
+    const void* record_sites[RECORD_WRITES];
+};
+
+// The run's one instance; zero at start, so that it takes no room in the program file.
+extern Transfer run_transfer;
+
+// Puts the transfers back to how a new process finds them.
+void transfer_reset(Transfer& transfer);
+
+// Notes that a line begins here; a stop request ends the run at this point, between lines.
+void transfer_begin_line(Transfer& transfer);
+
+// Whether lines of handle are read from the window (decided on the first read of standard input).
+bool transfer_reads_ahead(Transfer& transfer, platform::Handle handle);
+
+// One line from the window: runs without CR or LF are copied whole, a CR is
+// dropped, an LF ends the line; a full piece of capacity - 1 ends it too.
+ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity);
+
+// Up to count bytes of handle (never null).
+ReadResult transfer_read(Transfer& transfer, platform::Handle handle, void* buffer, int32_t count);
+
+// Writes (or stages) count bytes on handle (never null), made at site.
+WriteResult transfer_write(Transfer& transfer, platform::Handle handle, const void* bytes, int32_t count,
+                           const void* site);
+
+// Where the five field writes of a record of these sizes go, staged at once
+// with the sites learned from the first record; null when they are not
+// staged, or not learned yet, and the caller writes them one by one. Either
+// way the batch has room for the whole record afterwards, so that a record
+// is never split between two writes of the batch.
+unsigned char* transfer_stage_record(Transfer& transfer, platform::Handle handle, const uint32_t* sizes,
+                                     TransferFailure* failure);
+
+// Learns the record's sites from its last five writes, when they were staged.
+void transfer_learn_record(Transfer& transfer, platform::Handle handle);
+
+// Writes everything staged; a write that fell short comes back as the failure of the staged write it fell in.
+TransferFailure transfer_flush(Transfer& transfer);
+
+// Leaves standard input behind the last byte handed out (or the line of a
+// write that fell short) and ends the process with status.
+[[noreturn]] void transfer_end(Transfer& transfer, uint32_t status);
