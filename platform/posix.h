@@ -15,8 +15,6 @@ struct PosixStream {
     // counterpart; they are only remembered here.
     uint32_t remembered_mode;
     bool mode_known;
-    // Whether writes go to a pipe whose reader sees a byte stream: 1 or 0, -1 until known.
-    int8_t byte_pipe;
 };
 
 extern PosixStream standard_streams[3];

@@ -16,7 +16,7 @@ namespace platform {
 using posix::PosixStream;
 using posix::stream_of;
 
-PosixStream posix::standard_streams[3] = {{0, 0, false, -1}, {1, 0, false, -1}, {2, 0, false, -1}};
+PosixStream posix::standard_streams[3] = {{0, 0, false}, {1, 0, false}, {2, 0, false}};
 
 namespace {
 
@@ -25,21 +25,6 @@ uint32_t last_error_code = 0;
 bool descriptor_is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
 bool interrupted_by_stop() { return errno == EINTR && posix::stop_signal != 0; }
-
-bool is_byte_pipe(int descriptor) {
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISFIFO(info.st_mode)) return false;
-    int flags = fcntl(descriptor, F_GETFL);
-    return flags != -1 && (flags & O_DIRECT) == 0;
-}
-
-// The most one write() may move. A pipe takes PIPE_BUF bytes without
-// blocking once poll says it has room, so a stop that comes just before
-// such a write cannot leave it blocked; a packet pipe's writes stay whole.
-uint32_t most_per_write(PosixStream& stream, uint32_t count) {
-    if (stream.byte_pipe < 0) stream.byte_pipe = is_byte_pipe(stream.descriptor) ? 1 : 0;
-    return stream.byte_pipe != 0 && count > PIPE_BUF ? PIPE_BUF : count;
-}
 
 }  // namespace
 
@@ -148,23 +133,21 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     const char* next = static_cast<const char*>(bytes);
     uint32_t done = 0;
     while (done < count) {
-        // Room is waited for where a stop request can cut the wait short; a
-        // write that a stop request cut short is not taken up again.
-        if (done > 0 && posix::stop_signal != 0) {
+        // Nothing is begun, or taken up again, once a stop request has come:
+        // the stop must not wait on a blocked stream.
+        if (posix::stop_signal != 0) {
             *bytes_written = done;
             last_error_code = EINTR;
             return false;
         }
-        if (!posix::wait_until_ready(stream->descriptor, POLLOUT)) {
-            *bytes_written = done;
-            return posix::fail_with_errno();
-        }
-        ssize_t put = write(stream->descriptor, next + done, most_per_write(*stream, count - done));
+        ssize_t put = write(stream->descriptor, next + done, count - done);
         if (put > 0) {
             done += static_cast<uint32_t>(put);
             continue;
         }
-        bool retry = put < 0 && !interrupted_by_stop() && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+        bool retry = put < 0 && !interrupted_by_stop() &&
+                     (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                         posix::wait_until_ready(stream->descriptor, POLLOUT)));
         if (!retry) {
             *bytes_written = done;
             if (put == 0) return false;

@@ -1,0 +1,377 @@
+// Stops at the edges of the transfers, on the POSIX program: a signal while a
+// line is begun on a pipe whose writer has paused, while standard error or a
+// packet pipe is blocked, signals beyond SIGINT, SIGTERM and SIGHUP, a
+// signal that whoever started the run ignores, pipes fed a byte per buffer,
+// and one file as input and output. Each run must end by the signal, at
+// once, with standard input where a program reading a byte at a time and
+// writing each field on its own would have left it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "process.h"
+#include "support.h"
+
+namespace {
+
+// The program with chosen descriptors as its standard streams and chosen
+// signals ignored from the start, as a shell's nohup or trap '' leaves them.
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+Child start(int input, int output, int error, const std::vector<int>& ignored = {}) {
+    std::vector<std::string> command = program_command();
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        for (int signal_number : ignored) signal(signal_number, SIG_IGN);
+        signal(SIGPIPE, SIG_DFL);
+        // Through fresh numbers first, so that one descriptor may fill two slots.
+        int moved[3] = {fcntl(input, F_DUPFD, 10), fcntl(output, F_DUPFD, 10), fcntl(error, F_DUPFD, 10)};
+        for (int slot = 0; slot < 3; ++slot) dup2(moved[slot], slot);
+        for (int descriptor = 3; descriptor < 64; ++descriptor) close(descriptor);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits up to seconds for the child; a child still running then is killed.
+void wait_for(Child& child, double seconds) {
+    for (int waited = 0; waited < seconds * 100 && !child.ended; ++waited) {
+        child.ended = waitpid(child.pid, &child.status, WNOHANG) == child.pid;
+        if (!child.ended) usleep(10000);
+    }
+    if (!child.ended) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, &child.status, 0);
+    }
+}
+
+bool ended_by(const Child& child, int signal_number) {
+    return child.ended && WIFSIGNALED(child.status) && WTERMSIG(child.status) == signal_number;
+}
+
+std::string read_all(int descriptor) {
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+    return bytes;
+}
+
+bool write_all(int descriptor, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+int open_null() { return open("/dev/null", O_RDWR); }
+
+double seconds_now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+struct TemporaryFile {
+    std::string path;
+    explicit TemporaryFile(const std::string& content) {
+        char name[] = "/tmp/pointrec-stop-XXXXXX";
+        int descriptor = mkstemp(name);
+        path = name;
+        EXPECT_TRUE(write_all(descriptor, content));
+        close(descriptor);
+    }
+    ~TemporaryFile() { unlink(path.c_str()); }
+    std::string content() const {
+        int descriptor = open(path.c_str(), O_RDONLY);
+        std::string bytes = read_all(descriptor);
+        close(descriptor);
+        return bytes;
+    }
+};
+
+// A stop while the writer of the input pipe has paused in the middle of a
+// line: the part of the line already in the pipe stays there for the next
+// reader, however long the pause, and however many CRs it holds.
+TEST(Stop, ABegunLineStaysInAPausedPipe) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    const std::string piece = "3 4 " + std::string(1019, 'y');
+    const struct {
+        const char* name;
+        std::string sent;   // behind the first line
+        std::string begun;  // of it, what is a line begun
+        std::string output;
+    } cases[] = {
+        {"a few bytes", "3 4 ", "3 4 ", record(100000, 200000, "x")},
+        {"more than 2 KiB of CRs", "3 4 " + std::string(3000, '\r'), "3 4 " + std::string(3000, '\r'),
+         record(100000, 200000, "x")},
+        // A piece of 1023 characters is a line of its own.
+        {"a line piece and a few bytes", piece + "zzz", "zzz",
+         record(100000, 200000, "x") + record(300000, 400000, std::string(1019, 'y'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        TemporaryFile output("");
+        int output_file = open(output.path.c_str(), O_WRONLY);
+        int null = open_null();
+        ASSERT_TRUE(write_all(input[1], "1 2 x\n" + c.sent));
+        Child child = start(input[0], output_file, null);
+        close(output_file);
+        close(null);
+        usleep(300000);  // past any short wait for the rest of the line
+        kill(child.pid, SIGTERM);
+        wait_for(child, 2);
+        EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+        close(input[1]);
+        std::string rest = read_all(input[0]);
+        close(input[0]);
+        EXPECT_EQ(rest.size(), c.begun.size());
+        EXPECT_TRUE(rest == c.begun) << "the begun part was not left in the pipe";
+        EXPECT_TRUE(output.content() == c.output);
+    }
+}
+
+// A signal while a write to standard error is blocked (2>&1 on a full pipe
+// that nobody reads), during the banner or during the summary: the run ends
+// at once by the signal, with no report of a short write, and standard input
+// is left behind the last record that went out.
+TEST(Stop, ASignalWhileStandardErrorIsBlockedEndsAtOnce) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    const std::string input = "1 2 x\n";
+    const std::string record_x = record(100000, 200000, "x");
+    const struct {
+        const char* name;
+        size_t room;  // bytes the pipe still takes
+        off_t input_left_at;
+    } cases[] = {
+        {"during the banner", 0, 0},
+        {"during the summary", banner().size() + record_x.size(), static_cast<off_t>(input.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputFile file(input);
+        int shared[2];
+        ASSERT_EQ(pipe(shared), 0);
+        ASSERT_EQ(fcntl(shared[1], F_SETPIPE_SZ, 4096), 4096);
+        // One buffer of a page, filled but for the room: later writes that fit join it.
+        ASSERT_TRUE(write_all(shared[1], std::string(4096 - c.room, '.')));
+        Child child = start(file.descriptor, shared[1], shared[1]);
+        close(shared[1]);
+        usleep(300000);
+        kill(child.pid, SIGTERM);
+        wait_for(child, 2);
+        EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+        fcntl(shared[0], F_SETFL, O_NONBLOCK);
+        std::string written = read_all(shared[0]).substr(4096 - c.room);
+        close(shared[0]);
+        EXPECT_EQ(written, c.room == 0 ? "" : banner() + record_x);
+        EXPECT_EQ(file.offset(), c.input_left_at);
+    }
+}
+
+// A signal while a packet pipe on standard output is full: each field is a
+// packet of its own, so the first record is torn there, and the run ends by
+// the signal with standard input in front of that record's line.
+TEST(Stop, ASignalWhileAPacketPipeIsBlockedEndsByTheSignal) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    std::string input;
+    for (int i = 0; i < 1000; ++i) input += "1 2 a\n";
+    InputFile file(input);
+    int packets[2];
+    ASSERT_EQ(pipe2(packets, O_DIRECT), 0);
+    ASSERT_EQ(fcntl(packets[1], F_SETPIPE_SZ, 4096), 4096);
+    int null = open_null();
+    Child child = start(file.descriptor, packets[1], null);
+    close(packets[1]);
+    close(null);
+    usleep(300000);
+    kill(child.pid, SIGTERM);
+    wait_for(child, 2);
+    EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+    fcntl(packets[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(read_all(packets[0]), std::string(1, '\x02'));
+    close(packets[0]);
+    EXPECT_EQ(file.offset(), 0);
+}
+
+// Every signal whose default ends the process stops the run as SIGTERM does
+// (input left at a line's end, the records of the lines before it out), and
+// the process then ends by that same signal; from a file, input is not left
+// at the end of a block read ahead.
+TEST(Stop, EveryTerminatingSignalStopsTheRunAtALine) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    std::string input;
+    std::vector<size_t> line_ends;
+    for (int i = 0; i < 200000; ++i) {
+        input += std::to_string(i) + " 2 label" + std::to_string(i % 97) + "\n";
+        line_ends.push_back(input.size());
+    }
+    for (int stop : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGRTMIN, SIGRTMAX - 1}) {
+        SCOPED_TRACE(strsignal(stop));
+        InputFile file(input);
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        int null = open_null();
+        Child child = start(file.descriptor, output[1], null);
+        close(output[1]);
+        close(null);
+        // Some records, then the signal while the run goes on.
+        std::string written(4096, '\0');
+        size_t got = 0;
+        while (got < written.size()) {
+            ssize_t now = read(output[0], written.data() + got, written.size() - got);
+            if (now <= 0) break;
+            got += static_cast<size_t>(now);
+        }
+        kill(child.pid, stop);
+        written.resize(got);
+        written += read_all(output[0]);
+        close(output[0]);
+        wait_for(child, 5);
+        EXPECT_TRUE(ended_by(child, stop)) << "status " << child.status;
+        const size_t left_at = static_cast<size_t>(file.offset());
+        ASSERT_LT(left_at, input.size()) << "the signal came after the end";
+        auto line = std::lower_bound(line_ends.begin(), line_ends.end(), left_at);
+        ASSERT_TRUE(line != line_ends.end() && *line == left_at) << "input left inside a line, at " << left_at;
+        std::string expected;
+        for (size_t i = 0; line_ends[i] <= left_at; ++i) {
+            expected += record(static_cast<int32_t>(i * 100000), 200000, "label" + std::to_string(i % 97));
+        }
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+    }
+}
+
+// A signal that whoever started the run ignores stays ignored: the run goes
+// on to the end of its input.
+TEST(Stop, ASignalIgnoredByTheStarterStaysIgnored) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    int null = open_null();
+    Child child = start(input[0], output[1], null, {SIGHUP, SIGUSR1, SIGTERM});
+    close(input[0]);
+    close(output[1]);
+    close(null);
+    ASSERT_TRUE(write_all(input[1], "1 2 x\n"));
+    std::string first(record(100000, 200000, "x").size(), '\0');
+    ASSERT_EQ(read(output[0], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    for (int ignored : {SIGHUP, SIGUSR1, SIGTERM}) kill(child.pid, ignored);
+    usleep(100000);
+    ASSERT_TRUE(write_all(input[1], "3 4 y\n"));
+    close(input[1]);
+    std::string rest = read_all(output[0]);
+    close(output[0]);
+    wait_for(child, 2);
+    EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+    EXPECT_EQ(first + rest, record(100000, 200000, "x") + record(300000, 400000, "y"));
+}
+
+// A writer that puts one byte in each pipe buffer (splice from a file) fills
+// the pipe with few bytes: the run must not wait on the bytes of a begun line
+// that hold the writer up, and so takes no longer than reading a byte at a
+// time from a socket fed the same way.
+TEST(Stop, APipeOfOneBytePerBufferIsNoSlowerThanOneByteReads) {
+    if (running_under_emulator()) GTEST_SKIP() << "timing under an emulator says nothing";
+    std::string input;
+    for (int i = 0; i < 30; ++i) input += "1 2 " + std::string(504, 'a' + i % 26) + "\n";
+    TemporaryFile source(input);
+    auto timed_run = [&](bool pipe_input) {
+        int ends[2];
+        if (pipe_input) {
+            EXPECT_EQ(pipe(ends), 0);
+        } else {
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        }
+        int null = open_null();
+        double start_time = seconds_now();
+        Child child = start(ends[0], null, null);
+        close(ends[0]);
+        close(null);
+        int from = open(source.path.c_str(), O_RDONLY);
+        for (size_t at = 0; at < input.size(); ++at) {
+            if (pipe_input) {
+                loff_t offset = static_cast<loff_t>(at);
+                EXPECT_EQ(splice(from, &offset, ends[1], nullptr, 1, 0), 1);
+            } else {
+                EXPECT_EQ(write(ends[1], input.data() + at, 1), 1);
+            }
+        }
+        close(from);
+        close(ends[1]);
+        wait_for(child, 30);
+        EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+        return seconds_now() - start_time;
+    };
+    const double by_socket = timed_run(false);
+    const double by_pipe = timed_run(true);
+    // Generous against a shared machine: the fault this holds took 25 times as long.
+    EXPECT_LT(by_pipe, 3 * by_socket + 0.5) << "pipe " << by_pipe << " s, socket " << by_socket << " s";
+}
+
+// One file as standard input and output: what is written lands where the
+// next byte would have been read, so the run must go as one-byte reads and
+// five writes per record go. With one open file (<>file >&0) the record of
+// the first line overwrites the rest and the input then ends; opened twice
+// (<file >>file) every record is appended and read back as a line that
+// makes none.
+TEST(SharedFile, OneFileAsInputAndOutputEndsAsOneByteReadsWould) {
+    if (running_under_wine()) GTEST_SKIP() << "POSIX descriptors";
+    const std::string text = "1 2 x\n3 4 y\n5 6 z\n";
+    const std::string x = record(100000, 200000, "x");
+    const std::string y = record(300000, 400000, "y");
+    const std::string z = record(500000, 600000, "z");
+    const struct {
+        const char* name;
+        bool one_open_file;
+        std::string file_after;
+        int records;
+    } cases[] = {
+        {"one open file", true, "1 2 x\n" + x, 1},
+        {"opened twice, appending", false, text + x + y + z, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFile file(text);
+        int input = open(file.path.c_str(), c.one_open_file ? O_RDWR : O_RDONLY);
+        int output = c.one_open_file ? input : open(file.path.c_str(), O_WRONLY | O_APPEND);
+        int error[2];
+        ASSERT_EQ(pipe(error), 0);
+        Child child = start(input, output, error[1]);
+        close(error[1]);
+        std::string messages = read_all(error[0]);
+        close(error[0]);
+        wait_for(child, 5);
+        if (output != input) close(output);
+        close(input);
+        EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+        EXPECT_EQ(messages, banner() + summary(c.records));
+        EXPECT_TRUE(file.content() == c.file_after) << file.content().size() << " bytes";
+    }
+}
+
+}  // namespace
