@@ -17,6 +17,17 @@ bool stop_flag = false;
 uint32_t last_error_code = 0;
 int64_t waits_seen = 0;
 int64_t forced_exit_offset_noted = 0;
+// Whether the read under way consumes bytes a peek already showed.
+bool consuming = false;
+int64_t stop_shown_from = -1;
+
+// The stop request that comes once the input has shown enough, from a read or peek starting at offset.
+void raise_stop_once_shown(size_t offset, size_t shown_to) {
+    const int64_t threshold = current_script.stop_after_input;
+    if (threshold < 0 || stop_flag || consuming || shown_to < static_cast<size_t>(threshold)) return;
+    stop_flag = true;
+    stop_shown_from = static_cast<int64_t>(offset);
+}
 
 int kind_index(platform::Handle handle) {
     for (int i = 0; i < 3; ++i) {
@@ -52,7 +63,11 @@ void reset(const Script& script) {
     last_error_code = 0;
     waits_seen = 0;
     forced_exit_offset_noted = 0;
+    consuming = false;
+    stop_shown_from = -1;
 }
+
+int64_t stop_raised_from() { return stop_shown_from; }
 
 int64_t forced_exit_offset() { return forced_exit_offset_noted; }
 
@@ -133,11 +148,9 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     size_t moved = count < available ? count : available;
     char* out = static_cast<char*>(buffer);
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
+    fake::raise_stop_once_shown(fake::input_offset, fake::input_offset + moved);
     fake::input_offset += moved;
     *bytes_read = static_cast<uint32_t>(moved);
-    if (script.stop_after_input >= 0 && fake::input_offset >= static_cast<size_t>(script.stop_after_input)) {
-        fake::stop_flag = true;
-    }
     return true;
 }
 
@@ -195,14 +208,16 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     char* out = static_cast<char*>(buffer);
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
     *bytes_peeked = static_cast<uint32_t>(moved);
-    if (script.stop_after_input >= 0 && fake::input_offset + moved >= static_cast<size_t>(script.stop_after_input)) {
-        fake::stop_flag = true;
-    }
+    fake::raise_stop_once_shown(fake::input_offset, fake::input_offset + moved);
     return true;
 }
 
+// A read that may be cut short like any other, but shows nothing new.
 bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
-    return read_file(handle, scratch, count, bytes_consumed);
+    fake::consuming = true;
+    bool done = read_file(handle, scratch, count, bytes_consumed);
+    fake::consuming = false;
+    return done;
 }
 
 bool seek_file(Handle handle, int64_t offset) {

@@ -84,8 +84,9 @@ struct Script {
     // The output takes at most this many bytes in all without waiting; -1 for no limit.
     int64_t output_room_without_waiting = -1;
     // The stop request arrives once reads or peeks have shown this many
-    // bytes of the input, or interrupts read number stop_at_read (counted
-    // from 0), which then moves nothing.
+    // bytes of the input (consuming bytes already peeked shows nothing), or
+    // interrupts read number stop_at_read (counted from 0, consuming reads
+    // too), which then moves nothing.
     int64_t stop_after_input = -1;
     int64_t stop_at_read = -1;
     // The stop request interrupts write number stop_at_output_write on
@@ -106,5 +107,7 @@ std::string written_to(platform::Handle handle);
 std::string input_left();
 // What the program last noted of where input is left if the process is ended while blocked.
 int64_t forced_exit_offset();
+// Where the read or peek began that showed enough input to raise the stop request; -1 before.
+int64_t stop_raised_from();
 
 }  // namespace fake

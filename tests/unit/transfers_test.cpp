@@ -21,11 +21,13 @@ struct Expected {
     std::string output;
     std::vector<size_t> record_starts;  // offsets in output
     std::vector<size_t> line_ends;      // input offset behind the line of each record
+    std::vector<size_t> all_line_ends;  // behind every line, converted or not
     int32_t records = 0;
 };
 
 void add_line(Expected& expected, const std::string& line, const std::string& made) {
     expected.input += line;
+    expected.all_line_ends.push_back(expected.input.size());
     if (made.empty()) return;
     expected.record_starts.push_back(expected.output.size());
     expected.output += made;
@@ -88,12 +90,17 @@ struct InputKind {
     uint32_t pipe_chunk;
     bool peek_refused;
     bool read_ahead;  // bytes are taken only as lines are handed out
+    uint32_t pipe_capacity = 0;
+    bool long_lines_fill_the_pipe = false;
 };
 
 const InputKind INPUT_KINDS[] = {
     {"file", HandleKind::file, 0, false, true},
     {"pipe holding everything", HandleKind::pipe, 0, false, true},
     {"pipe filled in odd chunks", HandleKind::pipe, 4093, false, true},
+    // A page that cannot grow: a begun line of the longer lines fills it.
+    {"one-page pipe", HandleKind::pipe, 1000, false, true, 4096},
+    {"pipe a little shorter than a long line", HandleKind::pipe, 0, false, true, 200, true},
     {"pipe that cannot be peeked", HandleKind::pipe, 0, true, false},
     {"device read a byte at a time", HandleKind::other, 0, false, false},
 };
@@ -104,6 +111,7 @@ fake::Script script_for(const InputKind& input, const std::string& bytes, Handle
     script.kinds[0] = input.kind;
     script.pipe_chunk = input.pipe_chunk;
     script.peek_refused = input.peek_refused;
+    script.pipe_capacity = input.pipe_capacity;
     script.kinds[1] = output;
     return script;
 }
@@ -202,24 +210,73 @@ TEST(Transfers, WritesGoOutWholeOrOnePerRecordOrOnePerField) {
 TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
     // A pipe takes a write of up to a page whole or not at all, so a reader
     // that goes away, or a stop while the pipe is full, never leaves part of
-    // a record behind.
+    // a record behind. Short records fill the batch's write slots before its bytes.
+    Expected short_lines;
+    for (int i = 0; i < 3000; ++i) add_line(short_lines, "1 2 a\n", record(100000, 200000, "a"));
+    const struct {
+        const char* name;
+        Expected expected;
+    } inputs[] = {{"mixed lines", mixed_input(300)}, {"short lines", short_lines}};
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const Expected& expected = input.expected;
+        fake::Script script;
+        script.input = expected.input;
+        script.kinds[0] = HandleKind::file;
+        script.kinds[1] = HandleKind::pipe;
+        EXPECT_EQ(run_program(script), 0U);
+        std::vector<size_t> record_ends(expected.record_starts.begin() + 1, expected.record_starts.end());
+        record_ends.push_back(expected.output.size());
+        size_t written = 0;
+        for (const fake::Call& call : fake::calls_of(fake::CallKind::write)) {
+            if (call.handle != fake::OUTPUT_HANDLE) continue;
+            written += call.bytes.size();
+            EXPECT_LE(call.bytes.size(), 4096U);
+            EXPECT_TRUE(std::binary_search(record_ends.begin(), record_ends.end(), written))
+                << "a write ends at " << written;
+        }
+        EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
+    }
+}
+
+TEST(Transfers, OneFileAsInputAndOutputIsReadAByteAtATimeAndWrittenFieldByField) {
+    const Expected expected = mixed_input(3);
+    fake::Script script;
+    script.input = expected.input;
+    script.kinds[0] = HandleKind::file;
+    script.kinds[1] = HandleKind::file;
+    script.input_is_output = true;
+    EXPECT_EQ(run_program(script), 0U);
+    size_t reads = 0;
+    size_t writes = 0;
+    for (const fake::Call& call : fake::calls()) {
+        if (call.kind == fake::CallKind::read) {
+            EXPECT_EQ(call.count, 1U);
+            ++reads;
+        }
+        writes += call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE;
+    }
+    // A read per byte, and the one that finds the end.
+    EXPECT_EQ(reads, expected.input.size() + 1);
+    EXPECT_EQ(writes, 5U * static_cast<size_t>(expected.records));
+    EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
+}
+
+TEST(Transfers, WhileBlockedTheInputIsNotedAsAStopWouldLeaveIt) {
+    // Should the system end the process during the first write of the batch
+    // (as the Windows break handler's fallback does), no record has gone
+    // out: the file must go back to where the run began to read it, as the
+    // stop itself leaves it when nothing more goes out.
     const Expected expected = mixed_input(300);
     fake::Script script;
     script.input = expected.input;
     script.kinds[0] = HandleKind::file;
-    script.kinds[1] = HandleKind::pipe;
-    EXPECT_EQ(run_program(script), 0U);
-    std::vector<size_t> record_ends(expected.record_starts.begin() + 1, expected.record_starts.end());
-    record_ends.push_back(expected.output.size());
-    size_t written = 0;
-    for (const fake::Call& call : fake::calls_of(fake::CallKind::write)) {
-        if (call.handle != fake::OUTPUT_HANDLE) continue;
-        written += call.bytes.size();
-        EXPECT_LE(call.bytes.size(), 4096U);
-        EXPECT_TRUE(std::binary_search(record_ends.begin(), record_ends.end(), written))
-            << "a write ends at " << written;
-    }
-    EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
+    script.kinds[1] = HandleKind::file;
+    script.stop_at_output_write = 0;
+    script.output_room_without_waiting = 0;
+    EXPECT_EQ(run_program(script), fake::STOP_STATUS);
+    EXPECT_EQ(fake::forced_exit_offset(), -static_cast<int64_t>(WINDOW_CAPACITY));
+    EXPECT_TRUE(same_bytes(fake::input_left(), expected.input));
 }
 
 TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
@@ -281,17 +338,33 @@ TEST(Transfers, AFailedReadComesAfterTheRecordsBeforeIt) {
 }
 
 // A stop request ends the run between lines: the output holds exactly the
-// records of the lines before where the input is left.
-void expect_stopped_at_a_line(const Expected& expected) {
+// records of the lines before where the input is left. With the output
+// taking everything, that is behind the line being read when the input
+// showed enough to raise the request: the first line that ends past where
+// that read or peek began. The one exception: a begun line that fills the
+// pipe is taken from it, and a stop while it is read leaves the input where
+// it was taken, inside that line.
+void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, uint32_t pipe_capacity) {
     EXPECT_EQ(fake::calls().back().kind, fake::CallKind::stop_exit);
     size_t left_at = expected.input.size() - fake::input_left().size();
-    EXPECT_TRUE(same_bytes(fake::input_left(), expected.input.substr(left_at)));
+    if (output_takes_all) {
+        ASSERT_GE(fake::stop_raised_from(), 0);
+        auto line = std::upper_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(),
+                                     static_cast<size_t>(fake::stop_raised_from()));
+        ASSERT_NE(line, expected.all_line_ends.end());
+        EXPECT_EQ(left_at, *line) << "the stop came once input from " << fake::stop_raised_from() << " was shown";
+    }
     size_t records = 0;
     while (records < expected.line_ends.size() && expected.line_ends[records] <= left_at) ++records;
     size_t output_end =
         records < expected.record_starts.size() ? expected.record_starts[records] : expected.output.size();
     EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output.substr(0, output_end)));
-    EXPECT_TRUE(left_at == 0 || expected.input[left_at - 1] == '\n') << "left at " << left_at;
+    auto line_end = std::lower_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(), left_at);
+    bool at_line_end = left_at == 0 || (line_end != expected.all_line_ends.end() && *line_end == left_at);
+    size_t line_start = line_end == expected.all_line_ends.begin() ? 0 : *(line_end - 1);
+    bool inside_a_line_the_pipe_could_not_hold =
+        pipe_capacity != 0 && line_end != expected.all_line_ends.end() && *line_end - line_start > pipe_capacity;
+    EXPECT_TRUE(at_line_end || inside_a_line_the_pipe_could_not_hold) << "left at " << left_at;
 }
 
 TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
@@ -329,7 +402,9 @@ TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
             script.output_room_without_waiting = c.output_room;
             script.stop_at_output_write = c.stop_at_output_write;
             EXPECT_EQ(run_program(script), fake::STOP_STATUS);
-            expect_stopped_at_a_line(expected);
+            bool output_takes_all = c.stop_after_input >= 0 && c.output_room < 0 && c.stop_at_output_write < 0;
+            expect_stopped_at_a_line(expected, output_takes_all && !input.long_lines_fill_the_pipe,
+                                     input.pipe_capacity);
         }
     }
 }
