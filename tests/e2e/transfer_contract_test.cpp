@@ -21,6 +21,7 @@
 #include "format/format.h"
 #include "literals/fixed_texts.h"
 #include "process.h"
+#include "record_stream.h"
 #include "support.h"
 
 namespace {
@@ -46,11 +47,7 @@ std::string decimal_text(int32_t value) {
 // Input built line by line, with the records the rules make of it and where
 // each line ends and each record starts.
 struct Corpus {
-    struct Converted {
-        size_t line_end;      // input offset behind the line's LF
-        size_t record_start;  // output offset of its record
-        size_t label_size;
-    };
+    using Converted = StreamRecord;
     std::string input;
     std::string output;
     std::vector<size_t> line_ends;
@@ -125,15 +122,6 @@ std::string file_content(const std::string& path) {
     return bytes;
 }
 
-// Byte strings of megabytes compared without printing them: sizes and the first difference.
-testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                       << " were expected; the first difference is at byte " << at;
-}
-
 // Standard error after a short write on a stream: the banner, then the report.
 // Its three addresses (call site, handle, data) are known only to the program
 // and are taken from the report; everything else follows from the rules.
@@ -154,25 +142,9 @@ std::string expected_error_after_short_write(const std::string& error, const std
     return banner() + opening + crlf(message) + crlf(plain(FATAL_CLOSING_TEXT));
 }
 
-// Where a write first falls short when no more than `limit` bytes fit on
-// standard output: the field being written, how much of it fitted, and the
-// end of the line whose record it belongs to.
-struct ShortWrite {
-    bool happens = false;
-    size_t requested = 0;
-    size_t written = 0;
-    size_t line_end = 0;
-};
-
-ShortWrite short_write_under(const Corpus& corpus, size_t limit) {
-    for (const Corpus::Converted& converted : corpus.records) {
-        size_t start = converted.record_start;
-        for (size_t size : field_sizes(converted.label_size)) {
-            if (start + size > limit) return {true, size, limit - start, converted.line_end};
-            start += size;
-        }
-    }
-    return {false, 0, 0, corpus.input.size()};
+// Where a write first falls short when no more than `limit` bytes fit on standard output.
+FieldShortfall short_write_under(const Corpus& corpus, size_t limit) {
+    return field_short_at(corpus.records, corpus.input.size(), limit);
 }
 
 enum class InputKind { file, pipe };
@@ -274,10 +246,12 @@ TEST(TransferContract, ShortWriteAtAnyByteLeavesThePrefixTheReportAndTheRestOfTh
             }
             std::string rest;
             RunResult result = run_on(corpus, kind, options, &rest);
-            ShortWrite expected = short_write_under(corpus, c.limit);
+            FieldShortfall expected = short_write_under(corpus, c.limit);
             if (c.sink == Sink::capped_file) {
                 EXPECT_TRUE(same_bytes(file_content(output_path), corpus.output.substr(0, c.limit)));
             }
+            // A reader that has gone is a short write, not a death by SIGPIPE.
+            EXPECT_EQ(result.signal, 0);
             if (expected.happens) {
                 EXPECT_EQ(result.status, 1);
                 EXPECT_EQ(result.error, expected_error_after_short_write(result.error, plain(STDOUT_DISPLAY_NAME),
@@ -294,6 +268,34 @@ TEST(TransferContract, ShortWriteAtAnyByteLeavesThePrefixTheReportAndTheRestOfTh
 
 // A caller that writes a line and waits for its record gets it before it
 // writes the next.
+// A file whose offset already stands inside it is taken up there, and given
+// back behind the line whose record fell short, or at its end.
+TEST(TransferContract, AFileAlreadyPartReadIsTakenUpWhereItsOffsetStands) {
+    const Corpus whole = mixed_corpus(300 * KiB);
+    const size_t start = whole.line_ends[whole.line_ends.size() / 3];
+    Corpus rest_of_it;
+    for (const Corpus::Converted& converted : whole.records) {
+        if (converted.line_end > start) rest_of_it.records.push_back(converted);
+    }
+    ASSERT_FALSE(rest_of_it.records.empty());
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "output to /dev/full" : "output to a pipe");
+        InputFile file(whole.input);
+        lseek(file.descriptor, static_cast<off_t>(start), SEEK_SET);
+        RunOptions options;
+        options.input_descriptor = file.descriptor;
+        if (full) options.output_path = "/dev/full";
+        RunResult result = run_program(options);
+        EXPECT_EQ(result.status, full ? 1 : 0);
+        const size_t expected_offset = full ? rest_of_it.records.front().line_end : whole.input.size();
+        EXPECT_EQ(file.offset(), static_cast<off_t>(expected_offset));
+        if (!full) {
+            const size_t first_byte = rest_of_it.records.front().record_start;
+            EXPECT_TRUE(same_bytes(result.output, whole.output.substr(first_byte)));
+        }
+    }
+}
+
 TEST(TransferContract, EachRecordArrivesBeforeTheNextLineIsWritten) {
     std::vector<Corpus> rounds(5);
     rounds[0].point(100000, 200000, "a");
@@ -611,7 +613,7 @@ TEST(TransferContract, CreatePipeInputConvertsAndLeavesTheRestInThePipe) {
             options.output_size_limit = static_cast<long>(c.limit);
         }
         RunResult result = run_program(options);
-        ShortWrite expected = short_write_under(corpus, c.limit);
+        FieldShortfall expected = short_write_under(corpus, c.limit);
         if (c.sink == Sink::capped_file) {
             EXPECT_TRUE(same_bytes(file_content(output_path), corpus.output.substr(0, c.limit)));
         }

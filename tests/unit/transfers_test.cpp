@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "literals/fixed_texts.h"
+#include "record_stream.h"
 
 namespace {
 
@@ -22,13 +23,15 @@ struct Expected {
     std::vector<size_t> record_starts;  // offsets in output
     std::vector<size_t> line_ends;      // input offset behind the line of each record
     std::vector<size_t> all_line_ends;  // behind every line, converted or not
+    std::vector<StreamRecord> stream;
     int32_t records = 0;
 };
 
-void add_line(Expected& expected, const std::string& line, const std::string& made) {
+void add_line(Expected& expected, const std::string& line, const std::string& made, size_t label_size = 0) {
     expected.input += line;
     expected.all_line_ends.push_back(expected.input.size());
     if (made.empty()) return;
+    expected.stream.push_back({expected.input.size(), expected.output.size(), label_size});
     expected.record_starts.push_back(expected.output.size());
     expected.output += made;
     expected.line_ends.push_back(expected.input.size());
@@ -40,48 +43,12 @@ Expected mixed_input(int groups) {
     Expected expected;
     const std::string long_label(300, 'L');
     for (int i = 0; i < groups; ++i) {
-        add_line(expected, "1 2 a\n", record(100000, 200000, "a"));
+        add_line(expected, "1 2 a\n", record(100000, 200000, "a"), 1);
         add_line(expected, "not a line\n", "");
-        add_line(expected, "3 4 " + long_label + "\n", record(300000, 400000, long_label));
-        add_line(expected, "5 6 b\r\n", record(500000, 600000, "b"));
+        add_line(expected, "3 4 " + long_label + "\n", record(300000, 400000, long_label), long_label.size());
+        add_line(expected, "5 6 b\r\n", record(500000, 600000, "b"), 1);
     }
     return expected;
-}
-
-// Which field of which record holds output byte at, as the field's own
-// write would report it: bytes requested and bytes written.
-struct Shortfall {
-    size_t record;
-    int32_t requested;
-    uint32_t written;
-};
-
-Shortfall shortfall_at(const Expected& expected, size_t at) {
-    size_t record = 0;
-    while (record + 1 < expected.record_starts.size() && expected.record_starts[record + 1] <= at) ++record;
-    size_t start = expected.record_starts[record];
-    size_t end =
-        record + 1 < expected.record_starts.size() ? expected.record_starts[record + 1] : expected.output.size();
-    const size_t field_ends[] = {1, 5, 9, 13, end - start};
-    size_t field_start = 0;
-    for (size_t field_end : field_ends) {
-        if (at - start < field_end) {
-            return Shortfall{record, static_cast<int32_t>(field_end - field_start),
-                             static_cast<uint32_t>(at - start - field_start)};
-        }
-        field_start = field_end;
-    }
-    ADD_FAILURE() << "offset " << at << " is behind the output";
-    return Shortfall{};
-}
-
-// Equal bytes, or where they first differ (the texts are too long to print).
-::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
-                                         << ", first difference at " << at;
 }
 
 struct InputKind {
@@ -147,7 +114,8 @@ TEST(Transfers, AShortWriteIsChargedToItsFieldAndLeavesTheInputBehindItsLine) {
     for (const InputKind& input : INPUT_KINDS) {
         for (size_t limit : limits) {
             SCOPED_TRACE(std::string(input.name) + ", output limited to " + std::to_string(limit));
-            const Shortfall expected_short = shortfall_at(expected, limit);
+            const FieldShortfall expected_short = field_short_at(expected.stream, expected.input.size(), limit);
+            ASSERT_TRUE(expected_short.happens);
 
             // What a program writing every field on its own reports.
             fake::Script unstaged = script_for(input, expected.input, HandleKind::packet);
@@ -159,8 +127,7 @@ TEST(Transfers, AShortWriteIsChargedToItsFieldAndLeavesTheInputBehindItsLine) {
             staged.output_capacity = static_cast<int64_t>(limit);
             EXPECT_EQ(run_program(staged), 1U);
             EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output.substr(0, limit)));
-            EXPECT_TRUE(
-                same_bytes(fake::input_left(), expected.input.substr(expected.line_ends[expected_short.record])));
+            EXPECT_TRUE(same_bytes(fake::input_left(), expected.input.substr(expected_short.line_end)));
             std::string report = fake::written_to(fake::ERROR_HANDLE);
             EXPECT_NE(report.find("requested: " + std::to_string(expected_short.requested)), std::string::npos)
                 << report;
@@ -212,7 +179,7 @@ TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
     // that goes away, or a stop while the pipe is full, never leaves part of
     // a record behind. Short records fill the batch's write slots before its bytes.
     Expected short_lines;
-    for (int i = 0; i < 3000; ++i) add_line(short_lines, "1 2 a\n", record(100000, 200000, "a"));
+    for (int i = 0; i < 3000; ++i) add_line(short_lines, "1 2 a\n", record(100000, 200000, "a"), 1);
     const struct {
         const char* name;
         Expected expected;
