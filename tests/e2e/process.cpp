@@ -97,7 +97,9 @@ RunResult run_program(const RunOptions& options) {
     bool output_by_pipe = options.output_path.empty() && !options.close_output;
     bool error_by_pipe = options.error_path.empty() && !options.close_error && !options.error_to_output;
     if (input_by_pipe && pipe(input_pipe) != 0) throw std::runtime_error("pipe");
-    if (output_by_pipe && pipe2(output_pipe, options.output_packets ? O_DIRECT : 0) != 0) {
+    if (output_by_pipe && options.output_sequenced) {
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, output_pipe) != 0) throw std::runtime_error("socketpair");
+    } else if (output_by_pipe && pipe2(output_pipe, options.output_packets ? O_DIRECT : 0) != 0) {
         throw std::runtime_error("pipe");
     }
     if (output_by_pipe && options.output_reader_gone) {
@@ -174,7 +176,8 @@ RunResult run_program(const RunOptions& options) {
     bool error_open = error_by_pipe;
     bool terminal_open = master >= 0;
     bool stop_sent = options.stop_signal == 0;
-    std::vector<size_t>* output_reads = options.output_packets ? &result.output_reads : nullptr;
+    std::vector<size_t>* output_reads =
+        options.output_packets || options.output_sequenced ? &result.output_reads : nullptr;
     // Never block on the child's input while it may be blocked on its output.
     if (input_open) fcntl(input_pipe[1], F_SETFL, O_NONBLOCK);
     if (input_open && options.input.empty()) {

@@ -20,6 +20,7 @@ struct RunOptions {
     std::vector<std::string> launcher;  // a launcher and its arguments, run before the program (after the wrapper)
     bool keep_input_rest = false;       // the pipe on standard input is kept; its rest goes to RunResult::input_rest
     bool output_packets = false;        // the output pipe in packet mode (O_DIRECT)
+    bool output_sequenced = false;      // or a sequenced-packet socket (SOCK_SEQPACKET) instead of a pipe
     bool error_to_output = false;       // standard error shares standard output's file or pipe (2>&1)
     int stop_signal = 0;                // sent to the program once stop_after_output bytes of output have come
     size_t stop_after_output = 0;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -52,15 +53,18 @@ Child start(int input, int output, int error, const std::vector<int>& ignored = 
 }
 
 // Waits up to seconds for the child; a child still running then is killed.
-void wait_for(Child& child, double seconds) {
+// Returns the processor time it used, in seconds.
+double wait_for(Child& child, double seconds) {
+    rusage usage = {};
     for (int waited = 0; waited < seconds * 100 && !child.ended; ++waited) {
-        child.ended = waitpid(child.pid, &child.status, WNOHANG) == child.pid;
+        child.ended = wait4(child.pid, &child.status, WNOHANG, &usage) == child.pid;
         if (!child.ended) usleep(10000);
     }
     if (!child.ended) {
         kill(child.pid, SIGKILL);
-        waitpid(child.pid, &child.status, 0);
+        wait4(child.pid, &child.status, 0, &usage);
     }
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool ended_by(const Child& child, int signal_number) {
@@ -142,8 +146,10 @@ TEST(Stop, ABegunLineStaysInAPausedPipe) {
         close(null);
         usleep(300000);  // past any short wait for the rest of the line
         kill(child.pid, SIGTERM);
-        wait_for(child, 2);
+        const double busy = wait_for(child, 2);
         EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+        // It waited for the writer, not looked again and again.
+        EXPECT_LT(busy, 0.15) << "seconds of processor time while the writer paused";
         close(input[1]);
         std::string rest = read_all(input[0]);
         close(input[0]);

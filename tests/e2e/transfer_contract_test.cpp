@@ -546,7 +546,7 @@ TEST(TransferContract, TheInputPipeIsGrownWhileReadAndGetsItsSizeBack) {
 
 // Where every write stays visible as one read, a packet-mode pipe, each
 // record arrives as its five fields.
-TEST(TransferContract, PacketPipeReceivesOneWritePerField) {
+TEST(TransferContract, PacketStreamsReceiveOneWritePerField) {
     // Under Wine a packet-mode Unix pipe looks like a byte pipe; the Windows counterpart is a message-mode pipe.
     if (running_under_wine()) GTEST_SKIP() << "a Windows program cannot see a Unix pipe's packet mode";
     const Corpus corpus = mixed_corpus(64 * KiB);
@@ -554,15 +554,19 @@ TEST(TransferContract, PacketPipeReceivesOneWritePerField) {
     for (const Corpus::Converted& converted : corpus.records) {
         for (size_t size : field_sizes(converted.label_size)) expected_reads.push_back(size);
     }
-    for (InputKind kind : {InputKind::file, InputKind::pipe}) {
-        SCOPED_TRACE(std::string("input from a ") + name_of(kind));
-        RunOptions options;
-        options.output_packets = true;
-        std::string rest;
-        RunResult result = run_on(corpus, kind, options, &rest);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(same_bytes(result.output, corpus.output));
-        EXPECT_EQ(result.output_reads, expected_reads);
+    for (bool sequenced : {false, true}) {
+        for (InputKind kind : {InputKind::file, InputKind::pipe}) {
+            SCOPED_TRACE(std::string("input from a ") + name_of(kind) +
+                         (sequenced ? ", output to a sequenced-packet socket" : ", output to a packet pipe"));
+            RunOptions options;
+            options.output_packets = !sequenced;
+            options.output_sequenced = sequenced;
+            std::string rest;
+            RunResult result = run_on(corpus, kind, options, &rest);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_TRUE(same_bytes(result.output, corpus.output));
+            EXPECT_EQ(result.output_reads, expected_reads);
+        }
     }
 }
 
