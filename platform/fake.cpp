@@ -16,7 +16,7 @@ int64_t output_taken = 0;
 bool stop_flag = false;
 uint32_t last_error_code = 0;
 int64_t waits_seen = 0;
-int64_t forced_exit_offset_noted = 0;
+int64_t forced_exit_position_noted = -1;
 // Whether the read under way consumes bytes a peek already showed.
 bool consuming = false;
 int64_t stop_shown_from = -1;
@@ -62,14 +62,14 @@ void reset(const Script& script) {
     stop_flag = false;
     last_error_code = 0;
     waits_seen = 0;
-    forced_exit_offset_noted = 0;
+    forced_exit_position_noted = -1;
     consuming = false;
     stop_shown_from = -1;
 }
 
 int64_t stop_raised_from() { return stop_shown_from; }
 
-int64_t forced_exit_offset() { return forced_exit_offset_noted; }
+int64_t forced_exit_position() { return forced_exit_position_noted; }
 
 std::string input_left() { return current_script.input.substr(input_offset); }
 
@@ -243,7 +243,9 @@ bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count,
 
 bool stop_requested() { return fake::stop_flag; }
 
-void note_forced_exit_input(Handle, int64_t offset) { fake::forced_exit_offset_noted = offset; }
+void note_forced_exit_input(Handle, uint64_t position) {
+    fake::forced_exit_position_noted = static_cast<int64_t>(position);
+}
 
 void exit_on_stop_request() {
     fake::recorded.push_back(Call{CallKind::stop_exit, nullptr, fake::STOP_STATUS});

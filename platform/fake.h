@@ -106,7 +106,7 @@ std::string written_to(platform::Handle handle);
 // What the next reader of the input gets: the bytes not consumed.
 std::string input_left();
 // What the program last noted of where input is left if the process is ended while blocked.
-int64_t forced_exit_offset();
+int64_t forced_exit_position();
 // Where the read or peek began that showed enough input to raise the stop request; -1 before.
 int64_t stop_raised_from();
 

@@ -99,9 +99,11 @@ bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count,
 bool stop_requested();
 
 // Where standard input is to be left should the system end the process
-// while the program is blocked (the fallback of a console break): moved by
-// offset bytes, back for a file, consumed further for a pipe.
-void note_forced_exit_input(Handle handle, int64_t offset);
+// while the program is blocked (the fallback of a console break): position
+// counts the bytes of handle from where the run began to read it; a file is
+// moved back to it, a pipe consumed up to it, from wherever reads, consumes
+// and seeks have taken the stream by then.
+void note_forced_exit_input(Handle handle, uint64_t position);
 
 // Both exits first put back what the run changed in its streams (a
 // terminal's settings, the size of a pipe it grew).

@@ -179,7 +179,7 @@ bool error_means_end_of_input(uint32_t) { return false; }
 
 // The process always ends by itself here: a stop signal is caught, and one
 // that is not cannot be acted on.
-void note_forced_exit_input(Handle, int64_t) {}
+void note_forced_exit_input(Handle, uint64_t) {}
 
 void posix::put_streams_back() {
     restore_terminal();

@@ -25,25 +25,28 @@ volatile LONG console_break = NO_BREAK;
 // The program's one thread, whose blocked transfers a break cancels.
 HANDLE main_thread = nullptr;
 
-// Where the input is to be left should the handler end the process itself:
+// Where the input is to be left should the handler end the process itself,
+// and how far the program's own reads, consumes and seeks have taken it:
 // noted by the program's thread, taken by the handler's.
-volatile LONG64 forced_exit_offset = 0;
-HANDLE volatile forced_exit_input = nullptr;
+volatile LONG64 forced_exit_position = -1;
+volatile LONG64 input_position = 0;
+HANDLE volatile standard_input = nullptr;
 
 // Leaves the input where the program last noted, as its own exit would have:
 // a file moved back, or the bytes of a pipe that were peeked consumed.
 void give_input_back() {
-    HANDLE input = forced_exit_input;
-    LONG64 offset = InterlockedCompareExchange64(&forced_exit_offset, 0, 0);
-    if (input == nullptr || offset == 0) return;
-    if (offset < 0) {
+    HANDLE input = standard_input;
+    LONG64 target = InterlockedCompareExchange64(&forced_exit_position, 0, 0);
+    if (input == nullptr || target < 0) return;
+    LONG64 offset = target - InterlockedCompareExchange64(&input_position, 0, 0);
+    if (offset < 0 && GetFileType(input) == FILE_TYPE_DISK) {
         LARGE_INTEGER distance;
         distance.QuadPart = offset;
         SetFilePointerEx(input, distance, nullptr, FILE_CURRENT);
         return;
     }
     static char scratch[4096];
-    while (offset > 0) {
+    while (offset > 0 && GetFileType(input) == FILE_TYPE_PIPE) {
         DWORD chunk = offset < static_cast<LONG64>(sizeof scratch) ? static_cast<DWORD>(offset) : sizeof scratch;
         DWORD moved = 0;
         if (!ReadFile(input, scratch, chunk, &moved, nullptr) || moved == 0) return;
@@ -79,6 +82,7 @@ BOOL WINAPI on_console_break(DWORD event) {
 Handle get_std_handle(StandardStream which) {
     static constexpr DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     HANDLE handle = GetStdHandle(ids[static_cast<uint32_t>(which)]);
+    if (which == StandardStream::input) standard_input = handle;
     // INVALID_HANDLE_VALUE is kept as it is: only null stands for a missing stream.
     return handle;
 }
@@ -96,6 +100,7 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     DWORD moved = 0;
     BOOL ok = ReadFile(handle, buffer, count, &moved, nullptr);
     *bytes_read = moved;
+    if (handle == standard_input) InterlockedExchangeAdd64(&input_position, moved);
     // A read of a message pipe shorter than its message moves the bytes asked
     // for and says more of the message waits: they are data all the same.
     return ok != FALSE || GetLastError() == ERROR_MORE_DATA;
@@ -163,7 +168,9 @@ bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_
 bool seek_file(Handle handle, int64_t offset) {
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
-    return SetFilePointerEx(handle, distance, nullptr, FILE_CURRENT) != FALSE;
+    if (!SetFilePointerEx(handle, distance, nullptr, FILE_CURRENT)) return false;
+    if (handle == standard_input) InterlockedExchangeAdd64(&input_position, offset);
+    return true;
 }
 
 // A synchronous handle cannot be written without waiting: a blocked write
@@ -174,9 +181,8 @@ bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count,
 
 bool stop_requested() { return console_break != NO_BREAK; }
 
-void note_forced_exit_input(Handle handle, int64_t offset) {
-    forced_exit_input = handle;
-    InterlockedExchange64(&forced_exit_offset, offset);
+void note_forced_exit_input(Handle handle, uint64_t position) {
+    if (handle == standard_input) InterlockedExchange64(&forced_exit_position, static_cast<LONG64>(position));
 }
 
 void exit_on_stop_request() { ExitProcess(STATUS_CONTROL_C_EXIT); }

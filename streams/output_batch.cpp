@@ -47,22 +47,19 @@ uint32_t next_flush_end(const OutputBatch& batch) {
 void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_write) {
     batch.handle = handle;
     batch.whole_write = whole_write;
-    batch_clear(batch, 0);
+    batch_clear(batch);
 }
 
-void batch_clear(OutputBatch& batch, uint64_t start_mark) {
-    batch.length = batch.flushed = batch.writes = 0;
-    batch.start_mark = start_mark;
-}
+void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.writes = 0; }
 
 unsigned char* batch_stage(OutputBatch& batch, const uint32_t* sizes, const void* const* sites, uint32_t writes,
                            uint64_t line_start, uint64_t mark) {
-    if (batch.writes == 0) batch.start_mark = line_start;
     unsigned char* bytes = batch.bytes + batch.length;
     for (uint32_t i = 0; i < writes; ++i) {
         batch.length += sizes[i];
         batch.ends[batch.writes] = batch.length;
         batch.marks[batch.writes] = mark;
+        batch.line_starts[batch.writes] = line_start;
         batch.sites[batch.writes] = sites[i];
         ++batch.writes;
     }
@@ -78,7 +75,7 @@ BatchWrite batch_write_next(OutputBatch& batch) {
         if (batch.flushed < end) return BatchWrite::short_write;
         if (batch.flushed < batch.length) return BatchWrite::more;
     }
-    batch_clear(batch, batch.start_mark);
+    batch_clear(batch);
     return BatchWrite::done;
 }
 
@@ -91,14 +88,9 @@ StagedWrite batch_first_unwritten(const OutputBatch& batch) {
 
 uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_start) {
     if (batch.flushed == batch.length) return line_start;
-    // Behind the last line whose writes all went out: the writes of the
-    // line of the first write left over share its mark.
-    uint32_t first_left = write_holding(batch, batch.flushed);
-    uint64_t mark = batch.marks[first_left];
-    for (uint32_t i = first_left; i > 0; --i) {
-        if (batch.marks[i - 1] != mark) return batch.marks[i - 1];
-    }
-    return batch.start_mark;
+    // In front of the line of the first write left over: the lines before it
+    // are done with, their records out or none made of them.
+    return batch.line_starts[write_holding(batch, batch.flushed)];
 }
 
 uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start) {
@@ -114,6 +106,6 @@ uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start) {
         if (batch.flushed != end) break;
     }
     uint64_t behind = batch_position_behind_written(batch, line_start);
-    batch_clear(batch, behind);
+    batch_clear(batch);
     return behind;
 }

@@ -19,12 +19,12 @@ struct OutputBatch {
     uint32_t flushed;         // of them, bytes already on the stream
     uint32_t writes;          // staged writes
     // Staged write i covers bytes [ends[i - 1], ends[i]) (from 0 for the
-    // first); it was made at sites[i] while the input stood at marks[i].
+    // first); it was made at sites[i] for the line that began at
+    // line_starts[i], while the input stood at marks[i].
     uint32_t ends[BATCH_WRITES];
     uint64_t marks[BATCH_WRITES];
+    uint64_t line_starts[BATCH_WRITES];
     const void* sites[BATCH_WRITES];
-    // Input position where the line of the first staged write began.
-    uint64_t start_mark;
     unsigned char bytes[BATCH_CAPACITY];
 };
 
@@ -39,8 +39,8 @@ struct StagedWrite {
 
 void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_write);
 
-// Empties the batch; what is staged next belongs to the line that began at start_mark, or to a later one.
-void batch_clear(OutputBatch& batch, uint64_t start_mark);
+// Empties the batch.
+void batch_clear(OutputBatch& batch);
 
 inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes, uint32_t writes) {
     return bytes <= BATCH_CAPACITY - batch.length && writes <= BATCH_WRITES - batch.writes;
@@ -66,8 +66,8 @@ BatchWrite batch_write_next(OutputBatch& batch);
 StagedWrite batch_first_unwritten(const OutputBatch& batch);
 
 // Writes, while a stop request has its way, the records under way that go
-// out whole, and returns the input position behind the last line whose
-// writes all went out (line_start when every write did).
+// out whole, and returns the input position in front of the line of the
+// first write that did not all go out (line_start when every write did).
 uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start);
 
 // Where the input would be left if nothing more of the batch went out.

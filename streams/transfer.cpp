@@ -16,11 +16,11 @@ uint64_t leave_position(const Transfer& transfer, uint64_t position) {
     return limited ? transfer.short_write_line_end : position;
 }
 
-// Should the system end the process while it is blocked, input is left at position.
+// Should the system end the process while it is blocked, input is left at
+// position. Input not read through the window is where its reads left it.
 void note_blocked_at(const Transfer& transfer, uint64_t position) {
-    if (transfer.window.mode == InputMode::by_byte) return;
-    platform::note_forced_exit_input(transfer.window.handle,
-                                     window_offset_to(transfer.window, leave_position(transfer, position)));
+    if (!transfer.reads_ahead) return;
+    platform::note_forced_exit_input(transfer.window.handle, leave_position(transfer, position));
 }
 
 // The run ends by the stop request: the records under way go out as far as
@@ -243,7 +243,7 @@ TransferFailure transfer_flush(Transfer& transfer) {
         StagedWrite failing = batch_first_unwritten(batch);
         transfer.short_write_line_end = leave_position(transfer, failing.mark);
         transfer.write_fell_short = true;
-        batch_clear(batch, transfer.line_start);
+        batch_clear(batch);
         return TransferFailure{TransferFailure::Kind::short_write,
                                failing.site,
                                batch.handle,

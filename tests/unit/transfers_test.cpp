@@ -242,7 +242,7 @@ TEST(Transfers, WhileBlockedTheInputIsNotedAsAStopWouldLeaveIt) {
     script.stop_at_output_write = 0;
     script.output_room_without_waiting = 0;
     EXPECT_EQ(run_program(script), fake::STOP_STATUS);
-    EXPECT_EQ(fake::forced_exit_offset(), -static_cast<int64_t>(WINDOW_CAPACITY));
+    EXPECT_EQ(fake::forced_exit_position(), 0);
     EXPECT_TRUE(same_bytes(fake::input_left(), expected.input));
 }
 
