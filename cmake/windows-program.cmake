@@ -66,6 +66,10 @@ target_link_options(null_launcher PRIVATE -static)
 add_executable(pipe_launcher tests/e2e/pipe_launcher.cpp)
 target_link_options(pipe_launcher PRIVATE -static)
 
+# And one that gives it a named pipe of message type on standard input or output.
+add_executable(message_pipe_launcher tests/e2e/message_pipe_launcher.cpp)
+target_link_options(message_pipe_launcher PRIVATE -static)
+
 # And one that gives it a console on standard input and types into it.
 add_executable(console_launcher tests/e2e/console_launcher.cpp)
 target_link_options(console_launcher PRIVATE -static)

@@ -96,9 +96,24 @@ bool get_console_mode(Handle handle, uint32_t* mode) {
 
 bool set_console_mode(Handle handle, uint32_t mode) { return SetConsoleMode(handle, mode) != FALSE; }
 
+namespace {
+
+// Whether reads of handle take a pipe's messages one by one.
+bool reads_messages(HANDLE handle) {
+    DWORD state = 0;
+    return GetFileType(handle) == FILE_TYPE_PIPE &&
+           GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+           (state & PIPE_READMODE_MESSAGE) != 0;
+}
+
+}  // namespace
+
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
     DWORD moved = 0;
     BOOL ok = ReadFile(handle, buffer, count, &moved, nullptr);
+    // An empty message reads as nothing, not as the end: a pipe's end is ERROR_BROKEN_PIPE.
+    while (ok && moved == 0 && count > 0 && reads_messages(handle))
+        ok = ReadFile(handle, buffer, count, &moved, nullptr);
     *bytes_read = moved;
     if (handle == standard_input) InterlockedExchangeAdd64(&input_position, moved);
     // A read of a message pipe shorter than its message moves the bytes asked
