@@ -205,6 +205,7 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     }
     size_t available = limit > fake::input_offset ? limit - fake::input_offset : 0;
     size_t moved = count < available ? count : available;
+    if (script.peek_most != 0 && moved > script.peek_most) moved = script.peek_most;
     char* out = static_cast<char*>(buffer);
     for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
     *bytes_peeked = static_cast<uint32_t>(moved);

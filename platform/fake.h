@@ -79,6 +79,8 @@ struct Script {
     uint32_t pipe_capacity = 0;
     // The system cannot wait for a pipe without consuming (as on Windows).
     bool pipe_wait_refused = false;
+    // A peek shows at most this many bytes (a private pipe smaller than the input's); 0 for no limit.
+    uint32_t peek_most = 0;
     // Standard input and output are one file.
     bool input_is_output = false;
     // The output takes at most this many bytes in all without waiting; -1 for no limit.

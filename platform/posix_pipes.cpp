@@ -49,7 +49,8 @@ bool open_private_pipe(int peeked_descriptor) {
         grown_pipe = peeked_descriptor;
         original_pipe_size = size;
     }
-    // Room for a whole window of small pipe buffers; the default is enough when this is refused.
+    // Room for a whole window of small pipe buffers. When this is refused a
+    // peek may show fewer buffers than wait: the window then takes what it kept.
     fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_PIPE_SIZE);
     return true;
 }

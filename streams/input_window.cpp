@@ -53,6 +53,9 @@ InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
     const uint64_t handed_out = window_handed_out(window);
     if (keep_from < window_consumed(window)) keep_from = window_consumed(window);
     if (handed_out - keep_from > MOST_KEPT) keep_from = handed_out;
+    // A peek after a wait that said more came must show it; where it cannot
+    // (it shows no more than the kept bytes), they are taken.
+    bool more_came = false;
     for (;;) {
         InputResult taken = consume_to(window, keep_from);
         if (taken.status == InputStatus::failed) return taken;
@@ -69,8 +72,13 @@ InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
         window.next = kept;
         window.end = peeked > kept ? peeked : kept;
         if (peeked > kept) return InputResult{InputStatus::bytes, 0};
+        if (more_came && kept > 0) {
+            keep_from = handed_out;
+            more_came = false;
+            continue;
+        }
         switch (platform::wait_for_pipe(window.handle, kept)) {
-            case platform::PipeWait::more: break;
+            case platform::PipeWait::more: more_came = true; break;
             case platform::PipeWait::writer_gone:
                 // A peek after the writer went shows all that will come.
                 if (platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked) && peeked > kept) {

@@ -64,6 +64,21 @@ TEST(InputWindow, ABegunLineThatFillsThePipeIsTaken) {
     EXPECT_EQ(fake::input_left(), "defg\n");
 }
 
+TEST(InputWindow, APeekThatCannotShowWhatCameTakesTheKeptBytes) {
+    // More waits than a peek can show past the begun line: waiting again would never end.
+    fake::Script script = pipe_script(
+        "abc\ndef"
+        "g\nhi",
+        7);
+    script.peek_most = 3;
+    auto window = drained_pipe_window(script);
+    ASSERT_EQ(window_text(*window), "abc");
+    window->next = window->end;
+    ASSERT_EQ(window_refill(*window, 0).status, InputStatus::bytes);
+    EXPECT_EQ(window->base, 3U);
+    EXPECT_EQ(window_text(*window), "\nde");
+}
+
 TEST(InputWindow, AnAnswerForEveryWayAWaitEnds) {
     struct Case {
         const char* name;
