@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 // Any emulator: Wine for the Windows program, qemu-user for a cross build.
@@ -52,3 +53,14 @@ struct InputFile {
         return bytes;
     }
 };
+
+// The whole content of a file; empty when it cannot be opened.
+inline std::string file_content(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
+        std::fclose(file);
+    }
+    return bytes;
+}

@@ -112,16 +112,6 @@ std::string temporary_path(const char* stem) {
     return path;
 }
 
-std::string file_content(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char chunk[65536];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 // Standard error after a short write on a stream: the banner, then the report.
 // Its three addresses (call site, handle, data) are known only to the program
 // and are taken from the report; everything else follows from the rules.

@@ -66,16 +66,6 @@ std::string temporary_path(const char* stem) {
     return std::string("/tmp/pointrec-message-pipe-") + stem + "-" + std::to_string(getpid());
 }
 
-std::string file_content(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char chunk[65536];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 // The ways the launcher cuts the input into messages: a line to a message,
 // several lines to one, the whole input as one, and pieces that cut lines
 // (and a CR from its LF) anywhere.
