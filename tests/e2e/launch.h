@@ -14,9 +14,16 @@ inline bool start_with_handles(const char* program, char* command_line, HANDLE i
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = error;
-    *process = {};
-    return CreateProcessA(program, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, process) !=
-           FALSE;
+    // Wine, on a loaded machine, now and then fails to bring a new process up
+    // and says only ERROR_INTERNAL_ERROR; nothing was started, so try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        *process = {};
+        if (CreateProcessA(program, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, process)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+    }
+    return false;
 }
 
 // Waits for the process to end; its exit status.
