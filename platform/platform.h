@@ -98,6 +98,19 @@ bool write_file_while_stopping(Handle handle, const void* bytes, uint32_t count,
 // signal, a console break).
 bool stop_requested();
 
+// The console's control events, by the numbers the Windows console gives
+// them. Ctrl+C and Ctrl+Break both stop the run as a termination signal
+// does; closing the console, logging off and shutting down take the
+// system's own course.
+inline constexpr uint32_t CONSOLE_CTRL_C = 0;
+inline constexpr uint32_t CONSOLE_CTRL_BREAK = 1;
+inline constexpr uint32_t CONSOLE_CLOSE = 2;
+inline constexpr uint32_t CONSOLE_LOGOFF = 5;
+inline constexpr uint32_t CONSOLE_SHUTDOWN = 6;
+constexpr bool console_event_stops_run(uint32_t event) {
+    return event == CONSOLE_CTRL_C || event == CONSOLE_CTRL_BREAK;
+}
+
 // Where standard input is to be left should the system end the process
 // while the program is blocked (the fallback of a console break): position
 // counts the bytes of handle from where the run began to read it; a file is

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstddef>
@@ -90,23 +91,22 @@ void descriptor_path(char* path, int descriptor) {
     path[length] = '\0';
 }
 
-// Whether the pipe's writer could only go on once we take bytes. Asked of
-// a write end of our own where the system lets us open one; else bounded:
-// each pipe buffer holds a byte at least, so with fewer bytes waiting than
-// buffers one is free, and otherwise the pipe is taken to be full.
+// Whether the pipe's writer could only go on once we take bytes. Each pipe
+// buffer holds a byte at least, so with fewer bytes waiting than buffers one
+// is free. Else it is asked of a write end of our own where the system lets
+// us open one, and otherwise the pipe is taken to be full.
 bool pipe_is_full(int descriptor, int waiting) {
+    int size = fcntl(descriptor, F_GETPIPE_SZ);
+    long page = sysconf(_SC_PAGESIZE);
+    if (size > 0 && page > 0 && waiting < size / page) return false;
     char path[32];
     descriptor_path(path, descriptor);
     int writer = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer != -1) {
-        pollfd room = {writer, POLLOUT, 0};
-        int ready = poll(&room, 1, 0);
-        close(writer);
-        if (ready >= 0) return ready == 0 || (room.revents & POLLOUT) == 0;
-    }
-    int size = fcntl(descriptor, F_GETPIPE_SZ);
-    long page = sysconf(_SC_PAGESIZE);
-    return size <= 0 || page <= 0 || waiting >= size / page;
+    if (writer == -1) return true;
+    pollfd room = {writer, POLLOUT, 0};
+    int ready = poll(&room, 1, 0);
+    close(writer);
+    return ready <= 0 || (room.revents & POLLOUT) == 0;
 }
 
 bool writer_gone(int descriptor) {
@@ -138,7 +138,11 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     char* out = static_cast<char*>(buffer);
     size_t taken = 0;
     while (taken < static_cast<size_t>(duplicated)) {
-        ssize_t got = read(private_pipe[0], out + taken, static_cast<size_t>(duplicated) - taken);
+        // vmsplice copies out many buffers per call, where a read stops at
+        // each packet of a packet-mode pipe (the copies keep their marks).
+        iovec rest = {out + taken, static_cast<size_t>(duplicated) - taken};
+        ssize_t got = vmsplice(private_pipe[0], &rest, 1, 0);
+        if (got < 0 && errno != EINTR) got = read(private_pipe[0], rest.iov_base, rest.iov_len);
         if (got > 0) {
             taken += static_cast<size_t>(got);
         } else if (got == 0 || errno != EINTR) {

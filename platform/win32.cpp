@@ -10,6 +10,11 @@ static_assert(platform::MODE_WINDOW_INPUT == ENABLE_WINDOW_INPUT);
 static_assert(platform::MODE_MOUSE_INPUT == ENABLE_MOUSE_INPUT);
 static_assert(platform::BOX_ICON_WARNING == MB_ICONWARNING);
 static_assert(platform::BOX_SET_FOREGROUND == MB_SETFOREGROUND);
+static_assert(platform::CONSOLE_CTRL_C == CTRL_C_EVENT);
+static_assert(platform::CONSOLE_CTRL_BREAK == CTRL_BREAK_EVENT);
+static_assert(platform::CONSOLE_CLOSE == CTRL_CLOSE_EVENT);
+static_assert(platform::CONSOLE_LOGOFF == CTRL_LOGOFF_EVENT);
+static_assert(platform::CONSOLE_SHUTDOWN == CTRL_SHUTDOWN_EVENT);
 
 namespace platform {
 namespace {
@@ -62,7 +67,7 @@ void give_input_back() {
 // ends with the status the system's own handling gives a break (which not
 // every system's stand-in gives).
 BOOL WINAPI on_console_break(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (!console_event_stops_run(event)) return FALSE;
     InterlockedExchange(&console_break, static_cast<LONG>(event));
     Sleep(CANCEL_AFTER_MILLISECONDS);
     for (DWORD waited = CANCEL_AFTER_MILLISECONDS; waited < BREAK_GRACE_MILLISECONDS;

@@ -52,7 +52,7 @@ InputResult take_and_read_a_byte(InputWindow& window) {
 InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
     const uint64_t handed_out = window_handed_out(window);
     if (keep_from < window_consumed(window)) keep_from = window_consumed(window);
-    if (handed_out - keep_from > MOST_KEPT) keep_from = handed_out;
+    if (handed_out - keep_from > MOST_KEPT || window.takes_begun_lines) keep_from = handed_out;
     // A peek after a wait that said more came must show it; where it cannot
     // (it shows no more than the kept bytes), they are taken.
     bool more_came = false;
@@ -88,7 +88,12 @@ InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
                 return InputResult{InputStatus::end, 0};
             case platform::PipeWait::full:
                 // The begun bytes themselves hold the writer up: take them.
+                // Its pieces are too small for lines to be kept in this
+                // pipe, and peeking them again and again would cost more
+                // than reading them one by one, so begun lines are taken
+                // from now on.
                 keep_from = handed_out;
+                window.takes_begun_lines = true;
                 break;
             case platform::PipeWait::cannot_wait: return take_and_read_a_byte(window);
             case platform::PipeWait::stopped: return failure();
@@ -103,6 +108,7 @@ void window_start(InputWindow& window, platform::Handle handle, InputMode mode) 
     window.mode = mode;
     window.base = 0;
     window.consumed = window.next = window.end = 0;
+    window.takes_begun_lines = false;
 }
 
 InputResult window_refill(InputWindow& window, uint64_t keep_from) {

@@ -48,6 +48,9 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
 POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
     const void* site = POINTREC_RETURN_ADDRESS();
     if (handle == nullptr) {
+        // The records before this write go out before its warning shows.
+        TransferFailure failure = transfer_flush(run_transfer);
+        if (failed(failure)) report_failure(failure);
         show_missing_stream_write(bytes, count);
         return 0;
     }

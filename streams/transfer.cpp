@@ -39,9 +39,10 @@ TransferFailure no_failure() {
 // A read that did not succeed: the end of input, a stop request (which ends
 // the run here) or a failure to report.
 TransferFailure read_failure(Transfer& transfer, Handle handle, uint32_t code) {
-    if (platform::stop_requested()) stop(transfer);
-    // The end of a pipe is the end of input; any other failure must not pass for it.
+    // The end of a pipe is the end of input, also with a stop pending: the
+    // line it ends is a line. Any other failure must not pass for the end.
     if (platform::error_means_end_of_input(code)) return no_failure();
+    if (platform::stop_requested()) stop(transfer);
     return TransferFailure{TransferFailure::Kind::read_error, nullptr, handle, nullptr, 0, 0, code};
 }
 
@@ -92,7 +93,12 @@ InputStatus refill(Transfer& transfer, TransferFailure* failure) {
     InputResult result = window_refill(transfer.window, transfer.line_start);
     if (result.status != InputStatus::failed) return result.status;
     *failure = read_failure(transfer, transfer.window.handle, result.error_code);
-    return failed(*failure) ? InputStatus::failed : InputStatus::end;
+    if (!failed(*failure)) return InputStatus::end;
+    // The records converted before the failing read were out before it was
+    // tried; one of them falling short is the failure the run ends with.
+    TransferFailure earlier = transfer_flush(transfer);
+    if (failed(earlier)) *failure = earlier;
+    return InputStatus::failed;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,17 +302,19 @@ TEST(Stop, ASignalIgnoredByTheStarterStaysIgnored) {
 // the pipe with few bytes: the run must not wait on the bytes of a begun line
 // that hold the writer up, and so takes no longer than reading a byte at a
 // time from a socket fed the same way.
-TEST(Stop, APipeOfOneBytePerBufferIsNoSlowerThanOneByteReads) {
+TEST(Stop, NoPipeShapeIsSlowerThanOneByteReads) {
     if (running_under_emulator()) GTEST_SKIP() << "timing under an emulator says nothing";
+    // Lines longer than a grown pipe has buffers, arriving a byte per buffer.
     std::string input;
-    for (int i = 0; i < 30; ++i) input += "1 2 " + std::string(504, 'a' + i % 26) + "\n";
+    for (int i = 0; i < 120; ++i) input += "1 2 " + std::string(504, 'a' + i % 26) + "\n";
     TemporaryFile source(input);
-    auto timed_run = [&](bool pipe_input) {
+    enum class Shape { socket, spliced_pipe, packet_pipe };
+    auto timed_run = [&](Shape shape) {
         int ends[2];
-        if (pipe_input) {
-            EXPECT_EQ(pipe(ends), 0);
-        } else {
+        if (shape == Shape::socket) {
             EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        } else {
+            EXPECT_EQ(pipe2(ends, shape == Shape::packet_pipe ? O_DIRECT : 0), 0);
         }
         int null = open_null();
         double start_time = seconds_now();
@@ -320,7 +323,7 @@ TEST(Stop, APipeOfOneBytePerBufferIsNoSlowerThanOneByteReads) {
         close(null);
         int from = open(source.path.c_str(), O_RDONLY);
         for (size_t at = 0; at < input.size(); ++at) {
-            if (pipe_input) {
+            if (shape == Shape::spliced_pipe) {
                 loff_t offset = static_cast<loff_t>(at);
                 EXPECT_EQ(splice(from, &offset, ends[1], nullptr, 1, 0), 1);
             } else {
@@ -329,14 +332,30 @@ TEST(Stop, APipeOfOneBytePerBufferIsNoSlowerThanOneByteReads) {
         }
         close(from);
         close(ends[1]);
-        wait_for(child, 30);
+        wait_for(child, 60);
         EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
         return seconds_now() - start_time;
     };
-    const double by_socket = timed_run(false);
-    const double by_pipe = timed_run(true);
-    // Generous against a shared machine: the fault this holds took 25 times as long.
-    EXPECT_LT(by_pipe, 3 * by_socket + 0.5) << "pipe " << by_pipe << " s, socket " << by_socket << " s";
+    // Runs side by side, medians of three: the machine is shared.
+    auto median_of_three = [](double a, double b, double c) {
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    };
+    double times[3][3];
+    for (int round = 0; round < 3; ++round) {
+        for (Shape shape : {Shape::socket, Shape::spliced_pipe, Shape::packet_pipe})
+            times[static_cast<int>(shape)][round] = timed_run(shape);
+    }
+    double medians[3];
+    for (int shape = 0; shape < 3; ++shape)
+        medians[shape] = median_of_three(times[shape][0], times[shape][1], times[shape][2]);
+    const double one_byte_reads = medians[static_cast<int>(Shape::socket)];
+    const char* names[] = {"socket", "pipe spliced a byte per buffer", "packet pipe written a byte per packet"};
+    for (Shape shape : {Shape::spliced_pipe, Shape::packet_pipe}) {
+        const double pipe_time = medians[static_cast<int>(shape)];
+        EXPECT_LT(pipe_time, 1.2 * one_byte_reads + 0.05)
+            << names[static_cast<int>(shape)] << " " << pipe_time << " s, one-byte reads of a socket " << one_byte_reads
+            << " s";
+    }
 }
 
 // One file as standard input and output: what is written lands where the

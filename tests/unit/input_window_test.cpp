@@ -64,6 +64,20 @@ TEST(InputWindow, ABegunLineThatFillsThePipeIsTaken) {
     EXPECT_EQ(fake::input_left(), "defg\n");
 }
 
+TEST(InputWindow, OnceABegunLineFilledThePipeLaterOnesAreTakenToo) {
+    // A writer whose pieces fill the pipe within one line: peeking later
+    // begun lines again and again would cost more than reading a byte at a time.
+    fake::Script script = pipe_script("abcd\ne", 0);
+    script.pipe_capacity = 3;
+    auto window = drained_pipe_window(script);
+    ASSERT_EQ(window_refill(*window, 0).status, InputStatus::bytes);
+    ASSERT_EQ(window_text(*window), "d\ne");
+    window->next = window->end;
+    // "e" is begun, and the pipe has room; it is taken all the same.
+    EXPECT_EQ(window_refill(*window, 5).status, InputStatus::end);
+    EXPECT_EQ(fake::input_left(), "");
+}
+
 TEST(InputWindow, APeekThatCannotShowWhatCameTakesTheKeptBytes) {
     // More waits than a peek can show past the begun line: waiting again would never end.
     fake::Script script = pipe_script(
