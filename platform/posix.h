@@ -27,6 +27,10 @@ extern volatile sig_atomic_t stop_signal;
 // arrives just before it starts; -1 while stop signals are not caught.
 extern int stop_pipe_reader;
 
+// Makes every signal whose default ends the process a stop request, but
+// those ignored by whoever started us.
+void catch_stop_signals();
+
 // Stores errno as the last error and returns false.
 bool fail_with_errno();
 // A missing stream: every transfer on it fails so, with EBADF.

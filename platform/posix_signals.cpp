@@ -1,0 +1,121 @@
+// POSIX stop requests: a signal whose default ends the process only raises
+// a flag; the run stops at its next line or wait, leaves its input in order,
+// and then dies by that same signal (dumping core where that signal does).
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix.h"
+
+volatile sig_atomic_t platform::posix::stop_signal = 0;
+int platform::posix::stop_pipe_reader = -1;
+
+namespace {
+
+// Every signal whose default ends the process, but SIGPIPE and SIGXFSZ
+// (ignored, so that they show as short writes) and those that report a
+// fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS), which must still end it at once. Real-time signals are
+// added at run time, as their range is the C library's.
+constexpr int STOP_SIGNALS[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+int stop_pipe_writer = -1;
+
+// Once a stop has come, a timer interrupts whatever transfer is under way,
+// again every TICK_NANOSECONDS: a blocking write begun in the instant between
+// the last look at the flag and the call itself would otherwise wait on.
+constexpr long TICK_NANOSECONDS = 10 * 1000 * 1000;
+timer_t tick_timer;
+bool ticks_ready = false;
+int tick_signal = -1;
+
+void set_ticks(long nanoseconds) {
+    if (!ticks_ready) return;
+    itimerspec every = {{0, nanoseconds}, {0, nanoseconds}};
+    timer_settime(tick_timer, 0, &every, nullptr);
+}
+
+void note_stop_request(int signal_number, siginfo_t* info, void*) {
+    // A tick only interrupts; the same signal sent by anyone else is a stop.
+    if (signal_number == tick_signal && info != nullptr && info->si_code == SI_TIMER) return;
+    int saved = errno;
+    platform::posix::stop_signal = signal_number;
+    char wake = 1;
+    if (write(stop_pipe_writer, &wake, 1) < 0) {
+        // Full already: one byte wakes every later wait.
+    }
+    set_ticks(TICK_NANOSECONDS);
+    errno = saved;
+}
+
+// A descriptor above the three standard ones: a closed standard stream must
+// stay closed, not turn into the stop pipe.
+int above_standard_streams(int descriptor) {
+    if (descriptor > 2) return descriptor;
+    int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    close(descriptor);
+    return moved;
+}
+
+bool catch_stop_signal(int signal_number) {
+    struct sigaction current = {};
+    // A signal ignored by whoever started us stays ignored (nohup relies on it).
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+    struct sigaction action = {};
+    action.sa_sigaction = note_stop_request;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
+    action.sa_flags = SA_SIGINFO;
+    return sigaction(signal_number, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+void platform::posix::catch_stop_signals() {
+    int stop_pipe[2];
+    if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        stop_pipe_reader = above_standard_streams(stop_pipe[0]);
+        stop_pipe_writer = above_standard_streams(stop_pipe[1]);
+    }
+    for (int signal_number : STOP_SIGNALS) catch_stop_signal(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        if (catch_stop_signal(signal_number) && tick_signal == -1) tick_signal = signal_number;
+    }
+    if (tick_signal == -1) return;
+    sigevent tick = {};
+    tick.sigev_notify = SIGEV_SIGNAL;
+    tick.sigev_signo = tick_signal;
+    ticks_ready = timer_create(CLOCK_MONOTONIC, &tick, &tick_timer) == 0;
+}
+
+namespace platform {
+
+bool stop_requested() { return posix::stop_signal != 0; }
+
+void exit_on_stop_request() {
+    set_ticks(0);
+    int signal_number = posix::stop_signal;
+    posix::put_streams_back();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+}  // namespace platform
