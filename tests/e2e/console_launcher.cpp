@@ -16,7 +16,12 @@
 // position=N milliseconds=N" (where the input was left, and how long the
 // program took to end after the break).
 //
-// Either way the program's standard error is the launcher's, and the
+//   console_launcher --break-inherited-output PROGRAM
+// The program's standard input and output are the launcher's own. Once the
+// input stands still, a Ctrl+C goes to the console; when the program has
+// ended the launcher writes "console_launcher: status=HEX milliseconds=N".
+//
+// Every way the program's standard error is the launcher's, and the
 // launcher exits with 0 once it has said what it saw.
 #include <windows.h>
 
@@ -140,14 +145,45 @@ int break_blocked_output(const char* input_path, const char* output_path, const 
     return 0;
 }
 
+// The program gets the launcher's own standard streams (a file, and a Unix
+// pipe nobody reads, on which Wine cannot cancel a blocked write). Once the
+// input stands still the program is blocked, and a Ctrl+C goes to the console.
+int break_inherited_output(const char* program) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process;
+    if (!start_with_handles(program, nullptr, input, GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE), 0,
+                            &process)) {
+        std::fprintf(stderr, "console_launcher: cannot start %s (error %lu)\n", program, GetLastError());
+        return 2;
+    }
+    LONGLONG held = -1;
+    for (int still = 0, waited = 0; still < 30 && waited < 1000; ++waited) {
+        LARGE_INTEGER now = {};
+        LARGE_INTEGER none = {};
+        SetFilePointerEx(input, none, &now, FILE_CURRENT);
+        still = now.QuadPart > 0 && now.QuadPart == held ? still + 1 : 0;
+        held = now.QuadPart;
+        Sleep(10);
+    }
+    DWORD broke_at = GetTickCount();
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 0xdead);
+    DWORD status = exit_status_of(process.hProcess);
+    std::fprintf(stderr, "console_launcher: status=%lx milliseconds=%lu\n", static_cast<unsigned long>(status),
+                 static_cast<unsigned long>(GetTickCount() - broke_at));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool blocked_output = argc == 5 && std::strcmp(argv[1], "--break-blocked-output") == 0;
-    if (argc != 4 && !blocked_output) {
+    bool inherited_output = argc == 3 && std::strcmp(argv[1], "--break-inherited-output") == 0;
+    if (argc != 4 && !blocked_output && !inherited_output) {
         std::fprintf(stderr,
                      "usage: console_launcher START_MODE TYPED_FILE PROGRAM\n"
-                     "       console_launcher --break-blocked-output INPUT_FILE OUTPUT_FILE PROGRAM\n");
+                     "       console_launcher --break-blocked-output INPUT_FILE OUTPUT_FILE PROGRAM\n"
+                     "       console_launcher --break-inherited-output PROGRAM\n");
         return 2;
     }
     // A console of our own, without a window (there may be no display): the
@@ -166,6 +202,7 @@ int main(int argc, char** argv) {
     // The break at the end is the program's; the launcher shares its console.
     SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
     if (blocked_output) return break_blocked_output(argv[2], argv[3], argv[4]);
+    if (inherited_output) return break_inherited_output(argv[2]);
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr);

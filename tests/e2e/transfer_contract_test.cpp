@@ -490,6 +490,56 @@ TEST(TransferContract, ConsoleBreakWithTheOutputBlockedEndsAtOnce) {
     expect_left_behind_the_last_whole_record(corpus, position, written, false);
 }
 
+// The same where the system does not cancel the blocked write (Wine, on a
+// Unix pipe): the break's handler ends the process itself after its grace
+// time, and gives standard input back as the program last noted it.
+TEST(TransferContract, ConsoleBreakThatCannotCancelTheWriteStillGivesInputBack) {
+    const char* launcher = getenv("POINTREC_CONSOLE_LAUNCHER");
+    if (!running_under_wine() || launcher == nullptr) GTEST_SKIP() << "the Windows program under Wine only";
+    const Corpus corpus = mixed_corpus(2 * MiB);
+    InputFile input(corpus.input);
+    const std::string said_path = temporary_path("said");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_GE(fcntl(output[1], F_SETPIPE_SZ, 4096), 4096);
+    std::vector<std::string> command = program_command("", {launcher, "--break-inherited-output"});
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(input.descriptor, 0);
+        dup2(output[1], 1);
+        int said = open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(said, 2);
+        close(output[0]);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string written;
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    char chunk[8192];
+    for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
+    close(output[0]);
+    const std::string said = file_content(said_path);
+    std::remove(said_path.c_str());
+    unsigned long program_status = 0;
+    unsigned long milliseconds = 0;
+    const size_t at = said.find("console_launcher: ");
+    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_EQ(
+        std::sscanf(said.c_str() + at, "console_launcher: status=%lx milliseconds=%lu", &program_status, &milliseconds),
+        2)
+        << said;
+    EXPECT_EQ(program_status, 0xC000013AUL);
+    if (milliseconds < 1500) GTEST_SKIP() << "the system cancelled the write: the handler had no need to end it";
+    const size_t position = static_cast<size_t>(input.offset());
+    expect_left_behind_the_last_whole_record(corpus, position, written, false);
+}
+
 // A pipe on standard input is grown while it is read, so that its writer can
 // run ahead of the records (never shrunk), and has its old size again at
 // every exit where what it still holds fits: the end of input, a failing
