@@ -26,4 +26,5 @@
     PLAIN(ENDING_S, "s")                                                                                         \
     SCRAMBLED(PLURAL_ENDING, "ies")                                                                              \
     SCRAMBLED(HEX_DIGITS, "0123456789abcdef")                                                                    \
-    SCRAMBLED(READ_FAILURE_FORMAT, "Reading %s failed with system error %u.\n")
+    SCRAMBLED(READ_FAILURE_FORMAT, "Reading %s failed with system error %u.\n")                                  \
+    SCRAMBLED(READ_FAILURE_EXPLAINED_FORMAT, "Reading %s failed with system error %u (%s).\n")

@@ -1,6 +1,8 @@
 // The scriptable fake behind platform.h, for unit tests.
 #include "platform/fake.h"
 
+#include <algorithm>
+
 namespace fake {
 namespace {
 
@@ -287,6 +289,16 @@ uint32_t last_error() { return fake::last_error_code; }
 
 bool error_means_end_of_input(uint32_t code) {
     return fake::current_script.read_error_is_end && code == fake::current_script.read_error_code;
+}
+
+bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
+    if (capacity == 0) return false;
+    const std::string& words = fake::current_script.read_error_text;
+    const bool known = code == fake::current_script.read_error_code && !words.empty();
+    const size_t length = known ? std::min<size_t>(words.size(), capacity - 1) : 0;
+    words.copy(text, length);
+    text[length] = '\0';
+    return length > 0;
 }
 
 int32_t message_box(Window, const char* text, const char* caption, uint32_t type) {

@@ -66,6 +66,8 @@ struct Script {
     int64_t read_failure_after = -1;
     uint32_t read_error_code = 0;
     bool read_error_is_end = false;
+    // The system's words for read_error_code; none when empty.
+    std::string read_error_text;
     // What the three handles are. By default the input is read byte by byte
     // and every write stays its own, so each transfer shows as one call.
     platform::HandleKind kinds[3] = {platform::HandleKind::other, platform::HandleKind::packet,

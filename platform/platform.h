@@ -47,6 +47,11 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
 uint32_t last_error();
 bool error_means_end_of_input(uint32_t code);
 
+// The system's own words for an error code that last_error gave, without a
+// closing full stop, in at most capacity - 1 characters and a zero; false,
+// with text empty, where the system has none.
+bool system_error_text(uint32_t code, char* text, uint32_t capacity);
+
 // What a stream is, as the transfers above the seam use it: a regular file
 // (read ahead, then rewound), a pipe (peeked), a stream whose reader sees
 // every write's boundary (packet pipes, datagram sockets, message pipes), or

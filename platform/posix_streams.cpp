@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,18 @@ uint32_t last_error() { return last_error_code; }
 
 // A pipe whose writer has gone reads as end of file here, never as an error.
 bool error_means_end_of_input(uint32_t) { return false; }
+
+bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
+    if (capacity == 0) return false;
+    text[0] = '\0';
+    // The description alone: no allocation, and nothing made up for a code the library does not know.
+    const char* words = strerrordesc_np(static_cast<int>(code));
+    if (words == nullptr) return false;
+    uint32_t length = 0;
+    for (; words[length] != '\0' && length + 1 < capacity; ++length) text[length] = words[length];
+    text[length] = '\0';
+    return length > 0;
+}
 
 // The process always ends by itself here: a stop signal is caught, and one
 // that is not cannot be acted on.

@@ -218,6 +218,21 @@ uint32_t last_error() { return GetLastError(); }
 
 bool error_means_end_of_input(uint32_t code) { return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF; }
 
+bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
+    if (capacity == 0) return false;
+    text[0] = '\0';
+    // One line, in the user's language; the system's own closing full stop
+    // and line break are dropped, as the report has its own.
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                       nullptr, code, 0, text, capacity, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == ' ' || text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
+        --length;
+    text[length] = '\0';
+    return length > 0;
+}
+
 int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type) {
     return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }

@@ -44,6 +44,10 @@ void report_write_failure(const void* location, platform::Handle handle, const v
 void report_read_failure(platform::Handle handle, uint32_t error_code) {
     char name[NAME_CHARS + 1];
     lookup_stream_name(handle, name);
+    char reason[REASON_CAPACITY];
+    if (platform::system_error_text(error_code, reason, REASON_CAPACITY)) {
+        fatal_report(READ_FAILURE_EXPLAINED_FORMAT, name, error_code, static_cast<const char*>(reason));
+    }
     fatal_report(READ_FAILURE_FORMAT, name, error_code);
 }
 

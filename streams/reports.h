@@ -9,6 +9,8 @@
 #include "streams/transfer.h"
 
 inline constexpr int32_t REPORT_CAPACITY = 4096;
+// Room for the system's words for an error.
+inline constexpr uint32_t REASON_CAPACITY = 256;
 
 // Writes the opening text, the message and the closing text to standard
 // error, then ends the process with status 1. Its own writes are never

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "expected.h"
@@ -128,7 +129,11 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
     close(directory);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find(plain(STDIN_DISPLAY_NAME)), std::string::npos) << result.error;
+    // The system's code and its own words for it (Wine has its own code for a directory).
+    const std::regex reason(running_under_wine()
+                                ? "Reading standard input failed with system error [0-9]+ \\([^)\r\n]+\\)\\.\r\n"
+                                : "Reading standard input failed with system error 21 \\(Is a directory\\)\\.\r\n");
+    EXPECT_TRUE(std::regex_search(result.error, reason)) << result.error;
     EXPECT_EQ(result.error.find(summary(0)), std::string::npos) << result.error;
 }
 

@@ -299,16 +299,26 @@ TEST(Reports, WithErrorMissingTheReportGoesToBoxes) {
 }
 
 TEST(Reports, AFailedReadIsReportedNotTakenForTheEnd) {
-    fake::Script script;
-    script.input = "1 2 a\n3 4";
-    script.read_failure_after = 8;
-    script.read_error_code = 21;
-    EXPECT_EQ(run_program(script), 1U);
-    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
-    char expected[256];
-    format_text(expected, sizeof expected, READ_FAILURE_FORMAT, plain(STDIN_DISPLAY_NAME).c_str(), uint32_t{21});
-    EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE),
-              banner() + crlf(plain(FATAL_OPENING_TEXT)) + crlf(expected) + crlf(plain(FATAL_CLOSING_TEXT)));
+    // With the system's own words for the error where it has them.
+    const struct {
+        std::string system_text;
+        std::string message;
+    } cases[] = {
+        {"", "Reading standard input failed with system error 21.\n"},
+        {"Is a directory", "Reading standard input failed with system error 21 (Is a directory).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fake::Script script;
+        script.input = "1 2 a\n3 4";
+        script.read_failure_after = 8;
+        script.read_error_code = 21;
+        script.read_error_text = c.system_text;
+        EXPECT_EQ(run_program(script), 1U);
+        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
+        EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE),
+                  banner() + crlf(plain(FATAL_OPENING_TEXT)) + crlf(c.message) + crlf(plain(FATAL_CLOSING_TEXT)));
+    }
 }
 
 TEST(Reports, AReadThatFailsAtTheEndOfAPipeIsTheEndOfInput) {
