@@ -20,10 +20,10 @@ enum class InputMode : uint8_t {
 struct InputWindow {
     platform::Handle handle;
     InputMode mode;
-    uint64_t base;      // stream position of bytes[0]
-    uint32_t consumed;  // bytes of the window already taken from the stream
-    uint32_t next;      // bytes of the window handed out
-    uint32_t end;       // bytes in the window
+    uint64_t base;           // stream position of bytes[0]
+    uint32_t consumed;       // bytes of the window already taken from the stream
+    uint32_t next;           // bytes of the window handed out
+    uint32_t end;            // bytes in the window
     bool takes_begun_lines;  // a begun line once filled the pipe: none is kept in it
     char bytes[WINDOW_CAPACITY];
 };

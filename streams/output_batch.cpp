@@ -3,10 +3,10 @@
 
 namespace {
 
-// The staged write that holds byte offset at of the batch.
-uint32_t write_holding(const OutputBatch& batch, uint32_t at) {
+// The entry that holds byte offset at of the batch.
+uint32_t entry_holding(const OutputBatch& batch, uint32_t at) {
     uint32_t low = 0;
-    uint32_t high = batch.writes - 1;
+    uint32_t high = batch.entries - 1;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
         if (batch.ends[middle] > at) {
@@ -18,15 +18,15 @@ uint32_t write_holding(const OutputBatch& batch, uint32_t at) {
     return low;
 }
 
-uint32_t start_of(const OutputBatch& batch, uint32_t write) { return write == 0 ? 0 : batch.ends[write - 1]; }
+uint32_t start_of(const OutputBatch& batch, uint32_t entry) { return entry == 0 ? 0 : batch.ends[entry - 1]; }
 
-// The end of the last line whose staged writes all lie within `within` bytes
-// from batch.flushed; batch.flushed when the first line's do not.
+// The end of the last line whose staged entries all lie within `within`
+// bytes from batch.flushed; batch.flushed when the first line's do not.
 uint32_t end_of_whole_lines(const OutputBatch& batch, uint32_t within) {
     uint32_t end = batch.flushed;
-    for (uint32_t i = write_holding(batch, batch.flushed); i < batch.writes && batch.ends[i] - batch.flushed <= within;
+    for (uint32_t i = entry_holding(batch, batch.flushed); i < batch.entries && batch.ends[i] - batch.flushed <= within;
          ++i) {
-        if (i + 1 == batch.writes || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
+        if (i + 1 == batch.entries || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
     }
     return end;
 }
@@ -38,8 +38,21 @@ uint32_t end_of_whole_lines(const OutputBatch& batch, uint32_t within) {
 uint32_t next_flush_end(const OutputBatch& batch) {
     if (batch.whole_write == 0 || batch.length - batch.flushed <= batch.whole_write) return batch.length;
     uint32_t end = end_of_whole_lines(batch, batch.whole_write);
-    // Writes of one line that a pipe cannot take at once go out one by one.
-    return end != batch.flushed ? end : batch.ends[write_holding(batch, batch.flushed)];
+    // Entries of one line that a pipe cannot take at once go out one by one.
+    return end != batch.flushed ? end : batch.ends[entry_holding(batch, batch.flushed)];
+}
+
+unsigned char* stage_entry(OutputBatch& batch, uint32_t size, const void* site, bool grouped, uint64_t line_start,
+                           uint64_t mark) {
+    unsigned char* bytes = batch.bytes + batch.length;
+    batch.length += size;
+    const uint32_t entry = batch.entries++;
+    batch.ends[entry] = batch.length;
+    batch.marks[entry] = mark;
+    batch.line_starts[entry] = line_start;
+    batch.sites[entry] = site;
+    batch.grouped[entry] = grouped;
+    return bytes;
 }
 
 }  // namespace
@@ -47,23 +60,32 @@ uint32_t next_flush_end(const OutputBatch& batch) {
 void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_write) {
     batch.handle = handle;
     batch.whole_write = whole_write;
+    batch.group_known = false;
     batch_clear(batch);
 }
 
-void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.writes = 0; }
+void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.entries = 0; }
 
-unsigned char* batch_stage(OutputBatch& batch, const uint32_t* sizes, const void* const* sites, uint32_t writes,
-                           uint64_t line_start, uint64_t mark) {
-    unsigned char* bytes = batch.bytes + batch.length;
-    for (uint32_t i = 0; i < writes; ++i) {
-        batch.length += sizes[i];
-        batch.ends[batch.writes] = batch.length;
-        batch.marks[batch.writes] = mark;
-        batch.line_starts[batch.writes] = line_start;
-        batch.sites[batch.writes] = sites[i];
-        ++batch.writes;
+unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark) {
+    return stage_entry(batch, size, site, false, line_start, mark);
+}
+
+bool batch_learn_group(OutputBatch& batch) {
+    if (batch.entries < GROUP_WRITES) return false;
+    const uint32_t first = batch.entries - GROUP_WRITES;
+    for (uint32_t i = first; i < batch.entries; ++i) {
+        if (batch.grouped[i]) return false;
     }
-    return bytes;
+    for (uint32_t i = 0; i < GROUP_WRITES; ++i) {
+        batch.group_sites[i] = batch.sites[first + i];
+        if (i + 1 < GROUP_WRITES) batch.group_sizes[i] = batch.ends[first + i] - start_of(batch, first + i);
+    }
+    batch.group_known = true;
+    return true;
+}
+
+unsigned char* batch_stage_group(OutputBatch& batch, uint32_t size, uint64_t line_start, uint64_t mark) {
+    return stage_entry(batch, size, nullptr, true, line_start, mark);
 }
 
 BatchWrite batch_write_next(OutputBatch& batch) {
@@ -80,9 +102,20 @@ BatchWrite batch_write_next(OutputBatch& batch) {
 }
 
 StagedWrite batch_first_unwritten(const OutputBatch& batch) {
-    uint32_t failing = write_holding(batch, batch.flushed);
+    const uint32_t failing = entry_holding(batch, batch.flushed);
     uint32_t start = start_of(batch, failing);
-    return StagedWrite{batch.sites[failing], batch.bytes + start, static_cast<int32_t>(batch.ends[failing] - start),
+    const void* site = batch.sites[failing];
+    if (batch.grouped[failing]) {
+        // The group's write that the first byte not taken falls in.
+        uint32_t write = 0;
+        while (write + 1 < GROUP_WRITES && batch.flushed - start >= batch.group_sizes[write])
+            start += batch.group_sizes[write++];
+        site = batch.group_sites[write];
+        const uint32_t end = write + 1 < GROUP_WRITES ? start + batch.group_sizes[write] : batch.ends[failing];
+        return StagedWrite{site, batch.bytes + start, static_cast<int32_t>(end - start), batch.flushed - start,
+                           batch.marks[failing]};
+    }
+    return StagedWrite{site, batch.bytes + start, static_cast<int32_t>(batch.ends[failing] - start),
                        batch.flushed - start, batch.marks[failing]};
 }
 
@@ -90,7 +123,7 @@ uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_s
     if (batch.flushed == batch.length) return line_start;
     // In front of the line of the first write left over: the lines before it
     // are done with, their records out or none made of them.
-    return batch.line_starts[write_holding(batch, batch.flushed)];
+    return batch.line_starts[entry_holding(batch, batch.flushed)];
 }
 
 uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start) {

@@ -10,21 +10,30 @@
 #include "platform/platform.h"
 
 inline constexpr uint32_t BATCH_CAPACITY = 65536;
-inline constexpr uint32_t BATCH_WRITES = 8192;
+// Entries: a write staged on its own, or a group of writes staged at once
+// (a record's). Groups of the fewest bytes still fill the bytes first.
+inline constexpr uint32_t BATCH_ENTRIES = 8192;
+inline constexpr uint32_t GROUP_WRITES = 5;
 
 struct OutputBatch {
     platform::Handle handle;  // the stream whose writes are staged
     uint32_t whole_write;     // a pipe: each write of the batch ends at a line's end within this; else 0
     uint32_t length;          // bytes staged
     uint32_t flushed;         // of them, bytes already on the stream
-    uint32_t writes;          // staged writes
-    // Staged write i covers bytes [ends[i - 1], ends[i]) (from 0 for the
-    // first); it was made at sites[i] for the line that began at
-    // line_starts[i], while the input stood at marks[i].
-    uint32_t ends[BATCH_WRITES];
-    uint64_t marks[BATCH_WRITES];
-    uint64_t line_starts[BATCH_WRITES];
-    const void* sites[BATCH_WRITES];
+    uint32_t entries;         // staged entries
+    // Entry i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
+    // it was staged for the line that began at line_starts[i], while the
+    // input stood at marks[i]. A single write was made at sites[i]; a group
+    // is made of the writes of group_sites, the first ones of group_sizes
+    // bytes and the last of the rest.
+    uint32_t ends[BATCH_ENTRIES];
+    uint64_t marks[BATCH_ENTRIES];
+    uint64_t line_starts[BATCH_ENTRIES];
+    const void* sites[BATCH_ENTRIES];
+    bool grouped[BATCH_ENTRIES];
+    bool group_known;
+    const void* group_sites[GROUP_WRITES];
+    uint32_t group_sizes[GROUP_WRITES - 1];
     unsigned char bytes[BATCH_CAPACITY];
 };
 
@@ -42,15 +51,22 @@ void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_wri
 // Empties the batch.
 void batch_clear(OutputBatch& batch);
 
-inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes, uint32_t writes) {
-    return bytes <= BATCH_CAPACITY - batch.length && writes <= BATCH_WRITES - batch.writes;
+// Whether bytes more fit in one more entry.
+inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes) {
+    return bytes <= BATCH_CAPACITY - batch.length && batch.entries < BATCH_ENTRIES;
 }
 
-// Stages writes of the given sizes, made at the given sites for the line
-// that began at line_start while the input stood at mark, and returns where
-// their bytes go (the sum of the sizes). The caller has made room for them.
-unsigned char* batch_stage(OutputBatch& batch, const uint32_t* sizes, const void* const* sites, uint32_t writes,
-                           uint64_t line_start, uint64_t mark);
+// Stages a write of size bytes, made at site for the line that began at
+// line_start while the input stood at mark, and returns where its bytes go.
+// The caller has made room for it.
+unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark);
+
+// Learns the group's writes from the last GROUP_WRITES entries, single writes
+// all; false, learning nothing, when they are not.
+bool batch_learn_group(OutputBatch& batch);
+
+// Stages a group of size bytes in all, as batch_stage does a single write.
+unsigned char* batch_stage_group(OutputBatch& batch, uint32_t size, uint64_t line_start, uint64_t mark);
 
 enum class BatchWrite : uint8_t {
     done,         // everything staged is on the stream; the batch is empty
@@ -62,7 +78,8 @@ enum class BatchWrite : uint8_t {
 // a whole write's bytes of whole lines.
 BatchWrite batch_write_next(OutputBatch& batch);
 
-// The staged write that holds the first byte the stream did not take.
+// The staged write that holds the first byte the stream did not take: an
+// entry's own, or within a group the write it would have been on its own.
 StagedWrite batch_first_unwritten(const OutputBatch& batch);
 
 // Writes, while a stop request has its way, the records under way that go

@@ -111,7 +111,6 @@ void transfer_reset(Transfer& transfer) {
     transfer.line_start = 0;
     transfer.write_fell_short = false;
     transfer.short_write_line_end = 0;
-    transfer.record_sites_known = false;
 }
 
 void transfer_begin_line(Transfer& transfer) {
@@ -188,12 +187,11 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
     const uint32_t size = static_cast<uint32_t>(count);
     if (staged(transfer, handle) && size <= BATCH_CAPACITY) {
         OutputBatch& batch = transfer.batch;
-        if (!batch_has_room(batch, size, 1)) {
+        if (!batch_has_room(batch, size)) {
             result.failure = transfer_flush(transfer);
             if (failed(result.failure)) return result;
         }
-        unsigned char* at =
-            batch_stage(batch, &size, &site, 1, transfer.line_start, window_handed_out(transfer.window));
+        unsigned char* at = batch_stage(batch, size, site, transfer.line_start, window_handed_out(transfer.window));
         copy_run(reinterpret_cast<char*>(at), static_cast<const char*>(bytes), size);
         result.written = count;
         return result;
@@ -212,26 +210,26 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
 unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, const uint32_t* sizes,
                                      TransferFailure* failure) {
     if (!staged(transfer, handle)) return nullptr;
+    OutputBatch& batch = transfer.batch;
     uint32_t total = 0;
     for (uint32_t i = 0; i < RECORD_WRITES; ++i) total += sizes[i];
-    if (!batch_has_room(transfer.batch, total, RECORD_WRITES)) {
+    // Room for the five writes on their own too, before the sites are learned.
+    if (!batch_has_room(batch, total) || batch.entries + RECORD_WRITES > BATCH_ENTRIES) {
         *failure = transfer_flush(transfer);
         if (failed(*failure)) return nullptr;
     }
-    if (!transfer.record_sites_known) return nullptr;
-    return batch_stage(transfer.batch, sizes, transfer.record_sites, RECORD_WRITES, transfer.line_start,
-                       window_handed_out(transfer.window));
+    if (!batch.group_known) return nullptr;
+    // One entry for the record: its writes' sizes but the label's are the learned ones.
+    for (uint32_t i = 0; i + 1 < RECORD_WRITES; ++i) {
+        if (sizes[i] != batch.group_sizes[i]) return nullptr;
+    }
+    return batch_stage_group(batch, total, transfer.line_start, window_handed_out(transfer.window));
 }
 
 void transfer_learn_record(Transfer& transfer, Handle handle) {
-    const OutputBatch& batch = transfer.batch;
-    if (transfer.record_sites_known || !transfer.stages_output || handle != batch.handle ||
-        batch.writes < RECORD_WRITES) {
-        return;
-    }
-    for (uint32_t i = 0; i < RECORD_WRITES; ++i)
-        transfer.record_sites[i] = batch.sites[batch.writes - RECORD_WRITES + i];
-    transfer.record_sites_known = true;
+    OutputBatch& batch = transfer.batch;
+    if (batch.group_known || !transfer.stages_output || handle != batch.handle) return;
+    batch_learn_group(batch);
 }
 
 TransferFailure transfer_flush(Transfer& transfer) {

@@ -38,6 +38,7 @@ struct WriteResult {
 
 // The writes of one record: type, total length, two values, label.
 inline constexpr uint32_t RECORD_WRITES = 5;
+static_assert(RECORD_WRITES == GROUP_WRITES, "a record is staged as one group of its writes");
 
 struct Transfer {
     InputWindow window;
@@ -50,8 +51,6 @@ struct Transfer {
     // Once a staged write fell short, input is left no further than behind its line.
     bool write_fell_short;
     uint64_t short_write_line_end;
-    bool record_sites_known;
-    const void* record_sites[RECORD_WRITES];
 };
 
 // The run's one instance; zero at start, so that it takes no room in the program file.

@@ -14,15 +14,19 @@ namespace {
 const char* const SITES[] = {"type", "length", "first", "second", "label"};
 const void* const* record_sites() { return reinterpret_cast<const void* const*>(SITES); }
 
-// Two lines' records, five writes each, of 1 + 4 + 4 + 4 + 3 bytes.
+// Two lines' records of 1 + 4 + 4 + 4 + 3 bytes: the first as five writes
+// of their own, whose shape the batch learns, the second as one group.
 std::unique_ptr<OutputBatch> batch_of_two_records(uint32_t whole_write) {
     auto batch = std::make_unique<OutputBatch>();
     batch_start(*batch, fake::OUTPUT_HANDLE, whole_write);
     const uint32_t sizes[5] = {1, 4, 4, 4, 3};
-    for (int line = 0; line < 2; ++line) {
-        unsigned char* at = batch_stage(*batch, sizes, record_sites(), 5, 10 * line, 10 * line + 10);
-        for (int i = 0; i < 16; ++i) at[i] = static_cast<unsigned char>('a' + line);
+    for (int i = 0; i < 5; ++i) {
+        unsigned char* at = batch_stage(*batch, sizes[i], record_sites()[i], 0, 10);
+        for (uint32_t j = 0; j < sizes[i]; ++j) at[j] = 'a';
     }
+    EXPECT_TRUE(batch_learn_group(*batch));
+    unsigned char* at = batch_stage_group(*batch, 16, 10, 20);
+    for (int i = 0; i < 16; ++i) at[i] = 'b';
     return batch;
 }
 

@@ -206,6 +206,30 @@ TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
     }
 }
 
+TEST(Transfers, TheBatchFillsByBytesEvenWithTheShortestRecords) {
+    // Records of 14 and 15 bytes: a batch of full writes, not one cut short by its count of entries.
+    Expected expected;
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 2 == 0) {
+            add_line(expected, "1 2 a\n", record(100000, 200000, "a"), 1);
+        } else {
+            add_line(expected, "1 2 \"\"\n", record(100000, 200000, ""), 1);
+        }
+    }
+    fake::Script script;
+    script.input = expected.input;
+    script.kinds[0] = HandleKind::file;
+    script.kinds[1] = HandleKind::file;
+    EXPECT_EQ(run_program(script), 0U);
+    std::vector<size_t> sizes;
+    for (const fake::Call& call : fake::calls_of(fake::CallKind::write)) {
+        if (call.handle == fake::OUTPUT_HANDLE) sizes.push_back(call.bytes.size());
+    }
+    ASSERT_GE(sizes.size(), 2U);
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_GT(sizes[i], BATCH_CAPACITY - 15) << "write " << i;
+    EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output));
+}
+
 TEST(Transfers, OneFileAsInputAndOutputIsReadAByteAtATimeAndWrittenFieldByField) {
     const Expected expected = mixed_input(3);
     fake::Script script;
