@@ -163,8 +163,8 @@ Verdict judge(const Piece& piece) {
         return verdict;
     }
     verdict.converted = true;
-    verdict.record = fixed_point_text(fields.first_value) + " " + fixed_point_text(fields.second_value) + " " +
-                     quoted_text(std::string_view(fields.label, static_cast<size_t>(fields.label_length)));
+    verdict.record = shown_record(fields.first_value, fields.second_value,
+                                  std::string_view(fields.label, static_cast<size_t>(fields.label_length)));
     return verdict;
 }
 
@@ -283,6 +283,18 @@ int check(Checker& checker) {
     return checker.all_converted ? 0 : 1;
 }
 
+// The mode an option asks for; false for no option of the checker's.
+bool mode_of(std::string_view argument, Mode* mode) {
+    if (argument == "-a" || argument == "--all") {
+        *mode = Mode::all;
+    } else if (argument == "-c" || argument == "--counts") {
+        *mode = Mode::counts;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,14 +309,13 @@ int main(int argc, char** argv) {
             std::printf("%s (pointrec) %s\n", PROGRAM, POINTREC_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 2;
         }
-        Mode chosen = argument == "-a" || argument == "--all"      ? Mode::all
-                      : argument == "-c" || argument == "--counts" ? Mode::counts
-                                                                   : Mode::skipped_and_surprises;
-        if (chosen == Mode::skipped_and_surprises ||
-            (checker.mode != chosen && checker.mode != Mode::skipped_and_surprises)) {
-            std::fprintf(stderr, "%s: %s '%s'\n%s", PROGRAM,
-                         chosen == Mode::skipped_and_surprises ? "unknown argument" : "conflicting argument", argv[i],
-                         USAGE);
+        Mode chosen = Mode::skipped_and_surprises;
+        const char* wrong = !mode_of(argument, &chosen) ? "unknown argument"
+                            : checker.mode != Mode::skipped_and_surprises && checker.mode != chosen
+                                ? "conflicting argument"
+                                : nullptr;
+        if (wrong != nullptr) {
+            std::fprintf(stderr, "%s: %s '%s'\n%s", PROGRAM, wrong, argv[i], USAGE);
             return 2;
         }
         checker.mode = chosen;

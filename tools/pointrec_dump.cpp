@@ -41,8 +41,7 @@ struct Options {
 
 // The line for one record; false when --text cannot give the record back.
 bool record_line(const Options& options, uint64_t number, const StreamRecord& record, std::string* out) {
-    std::string shown = fixed_point_text(record.first_value) + " " + fixed_point_text(record.second_value) + " " +
-                        quoted_text(record.label);
+    std::string shown = shown_record(record.first_value, record.second_value, record.label);
     if (!options.text) {
         *out += shown + "\n";
         return true;

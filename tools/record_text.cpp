@@ -34,6 +34,10 @@ std::string quoted_text(std::string_view bytes) {
     return out + "\"";
 }
 
+std::string shown_record(int32_t first_value, int32_t second_value, std::string_view label) {
+    return fixed_point_text(first_value) + " " + fixed_point_text(second_value) + " " + quoted_text(label);
+}
+
 std::string counted(uint64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }

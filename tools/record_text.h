@@ -13,6 +13,9 @@ std::string fixed_point_text(int32_t value);
 // backslash, control bytes and bytes 0x7F to 0xFF as \xHH.
 std::string quoted_text(std::string_view bytes);
 
+// A record as pointrec-dump shows it: "1.00000 -2.50000 \"label\"".
+std::string shown_record(int32_t first_value, int32_t second_value, std::string_view label);
+
 // "1 character", "2 characters".
 std::string counted(uint64_t count, const char* thing);
 
