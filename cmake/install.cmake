@@ -9,10 +9,10 @@ if(POINTREC_PLATFORM STREQUAL "win32")
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME windows-x86_64)
 else()
-    install(TARGETS pointrec pointrec-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS pointrec pointrec-dump pointrec-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Debian keeps manual pages and changelogs compressed, without a time stamp
     # in the header so that two builds give the same bytes.
-    foreach(source docs/pointrec.1 docs/pointrec-dump.1 docs/changelog)
+    foreach(source docs/pointrec.1 docs/pointrec-dump.1 docs/pointrec-check.1 docs/changelog)
         get_filename_component(name ${source} NAME)
         set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
         add_custom_command(OUTPUT ${compressed}
@@ -22,7 +22,7 @@ else()
     endforeach()
     add_custom_target(pointrec_compressed_documents ALL DEPENDS ${compressed_documents})
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pointrec.1.gz ${CMAKE_CURRENT_BINARY_DIR}/pointrec-dump.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        ${CMAKE_CURRENT_BINARY_DIR}/pointrec-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
     set(CPACK_GENERATOR DEB)
@@ -43,7 +43,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "line to standard output, with a banner and a summary on standard error."
     "It is exact about every byte it writes and reports a full disk or a closed"
     "stream instead of passing it for success. pointrec-dump prints a record"
-    "stream as text.")
+    "stream as text; pointrec-check says why a line makes no record.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)

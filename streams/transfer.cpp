@@ -126,34 +126,24 @@ bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
 ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity) {
     InputWindow& window = transfer.window;
     ReadResult result = {0, no_failure()};
-    uint32_t length = 0;
+    LinePiece piece = {0, false};
     const uint32_t room = static_cast<uint32_t>(capacity - 1);
-    for (;;) {
+    while (!piece.complete) {
         if (window.next == window.end) {
             InputStatus status = refill(transfer, &result.failure);
             if (status == InputStatus::failed) return result;
             if (status == InputStatus::end) {
-                if (length == 0) {
+                if (piece.length == 0) {
                     result.count = -1;
                     return result;
                 }
                 break;
             }
         }
-        uint32_t available = window.end - window.next;
-        uint32_t span = available < room - length ? available : room - length;
-        uint32_t taken = copy_to_line_break(buffer + length, window.bytes + window.next, span);
-        length += taken;
-        window.next += taken;
-        if (taken == span) {
-            // A full piece ends the line; its LF, if any, is left for the next.
-            if (length == room) break;
-            continue;
-        }
-        if (window.bytes[window.next++] == '\n') break;
+        window.next += take_line_bytes(piece, buffer, room, window.bytes + window.next, window.end - window.next);
     }
-    buffer[length] = '\0';
-    result.count = static_cast<int32_t>(length);
+    buffer[piece.length] = '\0';
+    result.count = static_cast<int32_t>(piece.length);
     return result;
 }
 

@@ -1,101 +1,114 @@
-// pointrec-dump: prints a point record stream, one line per record, and says
-// where a stream is truncated or malformed.
+// pointrec-dump: prints a point record stream as it arrives, one line per
+// record, and says where a stream is truncated or malformed.
 //
-//   pointrec-dump < records.bin
+//   pointrec-dump [--text] < records.bin
 //
 // Each line: the first value, the second value (five decimal places) and the
 // label in double quotes, with backslash, double quote, control bytes and
-// bytes 0x80 to 0xFF written as escapes. Exit status 0 for a sound stream,
-// 1 at the first fault (after the records before it).
-#include <cstdint>
+// bytes 0x7F to 0xFF written as escapes; with --text, a line that pointrec
+// converts back into the same record. Exit status 0 for a sound stream, 1 at
+// the first fault (after the records before it) or a failed transfer, 2 for
+// a wrong argument.
 #include <cstdio>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <string>
+#include <vector>
 
-#include "text/little_endian.h"
+#include "tools/record_stream.h"
+#include "tools/record_text.h"
+#include "tools/tool_io.h"
 
 namespace {
 
-constexpr uint8_t RECORD_TYPE_POINT = 2;
-constexpr uint32_t FIXED_BYTES = 14;  // type, length, two values, the NUL
+constexpr const char* PROGRAM = "pointrec-dump";
 
-uint32_t little_endian(const std::string& stream, size_t at) {
-    return load_little_endian_32(reinterpret_cast<const unsigned char*>(stream.data() + at));
-}
+constexpr const char* USAGE =
+    "Usage: pointrec-dump [--text] < records.bin\n"
+    "Prints each point record of standard input on a line of its own, as it arrives.\n"
+    "\n"
+    "  -t, --text     print each record as an input line that pointrec converts\n"
+    "                 back into the same record (a label that allows none is\n"
+    "                 shown on a line pointrec skips, and the status is 1)\n"
+    "      --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 for a sound stream, 1 at its first fault or when a transfer\n"
+    "fails, 2 for a wrong argument.\n";
 
-std::string fixed_point(uint32_t raw) {
-    int64_t value = static_cast<int32_t>(raw);
-    int64_t magnitude = value < 0 ? -value : value;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%05lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / 100000),
-                  static_cast<long long>(magnitude % 100000));
-    return text;
-}
+struct Options {
+    bool text = false;
+};
 
-std::string quoted(const std::string& label) {
-    std::string out = "\"";
-    for (unsigned char byte : label) {
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            out += escape;
-        } else {
-            out += static_cast<char>(byte);
-        }
+// The line for one record; false when --text cannot give the record back.
+bool record_line(const Options& options, uint64_t number, const StreamRecord& record, std::string* out) {
+    std::string shown = shown_record(record.first_value, record.second_value, record.label);
+    if (!options.text) {
+        *out += shown + "\n";
+        return true;
     }
-    return out + "\"";
+    std::string line;
+    if (record_as_line(record.first_value, record.second_value, record.label, &line)) {
+        *out += line + "\n";
+        return true;
+    }
+    // No number opens this line, so pointrec skips it.
+    *out += "# record " + std::to_string(number) + " has a label no input line gives back: " + shown + "\n";
+    std::fprintf(stderr, "%s: record %llu: its label cannot be written as an input line\n", PROGRAM,
+                 static_cast<unsigned long long>(number));
+    return false;
 }
 
-int fault(size_t record, size_t at, const std::string& what) {
-    std::cerr << "pointrec-dump: record " << record << " at byte " << at << ": " << what << "\n";
-    return 1;
+int dump(const Options& options) {
+    RecordStream stream;
+    std::vector<StreamRecord> records;
+    std::vector<unsigned char> buffer(64 * 1024);
+    bool every_record_given_back = true;
+    for (;;) {
+        long count = read_standard_input(buffer.data(), buffer.size());
+        if (count < 0) {
+            report_system_failure(PROGRAM, "reading standard input");
+            return 1;
+        }
+        bool sound = count == 0 ? end_record_stream(stream)
+                                : take_record_bytes(stream, buffer.data(), static_cast<size_t>(count), records);
+        // What the bytes completed goes out before the next wait for input.
+        std::string out;
+        uint64_t number = stream.record_number - records.size();
+        for (const StreamRecord& record : records)
+            every_record_given_back &= record_line(options, number++, record, &out);
+        records.clear();
+        if (!write_standard_output(out)) {
+            report_system_failure(PROGRAM, "writing standard output");
+            return 1;
+        }
+        if (!sound) {
+            std::fprintf(stderr, "%s: %s\n", PROGRAM, stream.fault.c_str());
+            return 1;
+        }
+        if (count == 0) return every_record_given_back ? 0 : 1;
+    }
 }
 
 }  // namespace
 
-int main() {
-    std::ios::sync_with_stdio(false);
-    std::string stream((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    size_t at = 0;
-    size_t record = 1;
-    for (; at < stream.size(); ++record) {
-        auto type = static_cast<unsigned char>(stream[at]);
-        if (type != RECORD_TYPE_POINT) {
-            return fault(record, at, "type byte is " + std::to_string(type) + ", not 2");
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        if (stream.size() - at < FIXED_BYTES) {
-            return fault(record, at, "the stream ends inside the record's fixed fields");
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s (pointrec) %s\n", PROGRAM, POINTREC_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        uint32_t length = little_endian(stream, at + 1);
-        if (length < FIXED_BYTES) {
-            return fault(record, at, "length " + std::to_string(length) + " is below the 14 fixed bytes");
+        if (std::strcmp(argv[i], "-t") == 0 || std::strcmp(argv[i], "--text") == 0) {
+            options.text = true;
+            continue;
         }
-        size_t label_end = stream.find('\0', at + 13);
-        size_t record_end = at + length;
-        if (label_end == std::string::npos) {
-            return fault(record, at, "the label has no terminating NUL before the stream ends");
-        }
-        if (label_end + 1 != record_end) {
-            std::string label_length = std::to_string(label_end - at - 13);
-            if (record_end > stream.size()) {
-                return fault(record, at,
-                             "the stream ends inside the record (length " + std::to_string(length) + ", " +
-                                 std::to_string(stream.size() - at) + " bytes left)");
-            }
-            return fault(record, at,
-                         "length " + std::to_string(length) + " disagrees with a label of " + label_length +
-                             " characters (" + std::to_string(label_end - at - 13 + FIXED_BYTES) + " expected)");
-        }
-        std::cout << fixed_point(little_endian(stream, at + 5)) << ' ' << fixed_point(little_endian(stream, at + 9))
-                  << ' ' << quoted(stream.substr(at + 13, label_end - at - 13)) << '\n';
-        at = record_end;
+        std::fprintf(stderr, "%s: unknown argument '%s'\n%s", PROGRAM, argv[i], USAGE);
+        return 2;
     }
-    std::cout.flush();
-    return std::cout.good() ? 0 : 1;
+    use_binary_standard_streams();
+    return dump(options);
 }

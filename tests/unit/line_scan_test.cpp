@@ -1,9 +1,12 @@
 // The word-at-a-time scan for line breaks: the first LF or CR wherever it
 // falls in a word, whatever the bytes around it (bytes one off a break, high
-// bytes, NUL), on either byte order, with the bytes before it copied.
+// bytes, NUL), on either byte order, with the bytes before it copied; and
+// lines taken out of input in pieces, however the input is handed out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "text/line_scan.h"
 #include "text/little_endian.h"
@@ -30,6 +33,53 @@ TEST(LineScan, FindsTheFirstBreakAtEveryOffsetAndCopiesWhatPrecedesIt) {
                     EXPECT_EQ(destination.substr(0, at), source.substr(0, at)) << "length " << length;
                 }
             }
+        }
+    }
+}
+
+struct PieceCase {
+    std::string input;
+    uint32_t room;
+    std::vector<std::string> lines;  // the last one may end without LF
+};
+
+// Feeds input in chunks of every size, as the window hands its bytes out.
+std::vector<std::string> take_lines(const std::string& input, uint32_t room, size_t chunk) {
+    std::vector<std::string> lines;
+    std::string line(room, '#');
+    LinePiece piece = {0, false};
+    size_t at = 0;
+    while (at < input.size()) {
+        size_t end = std::min(input.size(), at + chunk);
+        while (at < end) {
+            at += take_line_bytes(piece, line.data(), room, input.data() + at, static_cast<uint32_t>(end - at));
+            if (piece.complete) {
+                lines.push_back(line.substr(0, piece.length));
+                piece = {0, false};
+            }
+        }
+    }
+    if (piece.length > 0) lines.push_back(line.substr(0, piece.length));
+    return lines;
+}
+
+TEST(LineScan, LinesEndAtLfWithoutTheirCrsAndInPiecesOfTheRoom) {
+    const PieceCase cases[] = {
+        {"ab\ncd\n", 8, {"ab", "cd"}},
+        {"a\rb\r\nc", 8, {"ab", "c"}},
+        {"\n\n", 8, {"", ""}},
+        {"\r\r\r", 8, {}},
+        {"abcdefg\n", 3, {"abc", "def", "g"}},
+        // A full piece leaves its LF behind: the next line is empty.
+        {"abc\nd\n", 3, {"abc", "", "d"}},
+        {"ab\rc\n", 3, {"abc", ""}},
+        {"abcdef", 3, {"abc", "def"}},
+        {std::string("a\0b\n", 4), 8, {std::string("a\0b", 3)}},
+    };
+    for (const PieceCase& test : cases) {
+        for (size_t chunk = 1; chunk <= test.input.size(); ++chunk) {
+            EXPECT_EQ(take_lines(test.input, test.room, chunk), test.lines)
+                << "input of " << test.input.size() << " bytes, room " << test.room << ", chunks of " << chunk;
         }
     }
 }

@@ -1,0 +1,25 @@
+// The fields of one input line as the conversion reads them: two numbers,
+// each followed by one separator character, and a label. Kept apart from the
+// writing of records so that the line checker decides with the same code.
+#pragma once
+
+#include <cstdint>
+
+// The field that keeps a line from making a record, in the order of reading.
+enum class LineField : int32_t { none, first_number, first_separator, second_number, second_separator, label };
+
+struct LineFields {
+    LineField missing = LineField::none;  // none: the line makes a record
+    int32_t number_result = 0;            // when a number is missing: READ_OUT_OF_RANGE or READ_NO_DIGITS
+    const char* first_end = nullptr;      // behind the first number (null when not reached)
+    const char* second_end = nullptr;     // behind the second number (null when not reached)
+    int32_t first_value = 0;
+    int32_t second_value = 0;
+    const char* label = nullptr;  // label_length characters inside the line, not followed by a NUL
+    int32_t label_length = 0;
+};
+
+// Reads the fields of a NUL-terminated line; missing names the first field
+// that does not read, and the fields behind it keep their defaults. A number
+// that does not read still has its end (the scanner always sets it).
+LineFields read_line_fields(const char* line);

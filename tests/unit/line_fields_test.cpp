@@ -1,0 +1,66 @@
+// Which field keeps a line from making a record, with the scanner's result
+// and the numbers' ends: what the line checker explains a line by.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/line_fields.h"
+#include "text/scan.h"
+
+namespace {
+
+struct FieldCase {
+    std::string line;
+    LineField missing;
+    int32_t number_result;
+    int first_end;  // offset of the first number's end, -1 when not reached
+    int second_end;
+};
+
+int offset(const std::string& line, const char* position) {
+    return position == nullptr ? -1 : static_cast<int>(position - line.c_str());
+}
+
+TEST(LineFields, NameTheFirstFieldThatDoesNotRead) {
+    const int none = -1;
+    const FieldCase cases[] = {
+        {"12.5,-3.25,Gate7", LineField::none, READ_OK, 4, 10},
+        {"", LineField::first_number, READ_NO_DIGITS, 0, none},
+        {"  x 1 2", LineField::first_number, READ_NO_DIGITS, 2, none},
+        {"+1 2 x", LineField::first_number, READ_NO_DIGITS, 0, none},
+        {"21474.836475 0 x", LineField::first_number, READ_OUT_OF_RANGE, 12, none},
+        {"0." + std::string(80, '0') + " 1 x", LineField::first_number, READ_OUT_OF_RANGE, 82, none},
+        {"7", LineField::first_separator, READ_OK, 1, none},
+        {"1,,2 x", LineField::second_number, READ_NO_DIGITS, 1, 2},
+        {"1 +2 x", LineField::second_number, READ_NO_DIGITS, 1, 2},
+        {"1 -21474.836485 x", LineField::second_number, READ_OUT_OF_RANGE, 1, 15},
+        {"1 2", LineField::second_separator, READ_OK, 1, 3},
+        {"1 2 ", LineField::label, READ_OK, 1, 3},
+        {"1 2 \t  ", LineField::label, READ_OK, 1, 3},
+        // A NUL ends the line's text, whatever stands behind it.
+        {std::string("1 2 \0x", 6), LineField::label, READ_OK, 1, 3},
+        {"1 2\"", LineField::label, READ_OK, 1, 3},
+        {"1 2 \"\"", LineField::none, READ_OK, 1, 3},
+    };
+    for (const FieldCase& test : cases) {
+        LineFields fields = read_line_fields(test.line.c_str());
+        EXPECT_EQ(fields.missing, test.missing) << test.line;
+        if (test.missing != LineField::none && fields.missing == test.missing) {
+            EXPECT_EQ(fields.number_result, test.number_result) << test.line;
+        }
+        EXPECT_EQ(offset(test.line, fields.first_end), test.first_end) << test.line;
+        EXPECT_EQ(offset(test.line, fields.second_end), test.second_end) << test.line;
+    }
+}
+
+TEST(LineFields, ConvertedLineHoldsItsValuesAndLabelInsideTheLine) {
+    const std::string line = "-0.001 2 \"Main gate\" rest";
+    LineFields fields = read_line_fields(line.c_str());
+    ASSERT_EQ(fields.missing, LineField::none);
+    EXPECT_EQ(fields.first_value, -100);
+    EXPECT_EQ(fields.second_value, 200000);
+    EXPECT_EQ(std::string(fields.label, static_cast<size_t>(fields.label_length)), "Main gate");
+    EXPECT_EQ(offset(line, fields.label), 10);
+}
+
+}  // namespace
