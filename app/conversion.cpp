@@ -6,9 +6,13 @@
 #include "literals/fixed_texts.h"
 #include "streams/formatted_output.h"
 #include "streams/streams.h"
+#include "text/primitives.h"
 
-bool convert_line(const char* line) {
-    LineFields fields = read_line_fields(line);
+bool convert_line(const char* line) { return convert_line(line, txt_length(line)); }
+
+bool convert_line(const char* line, int32_t length) {
+    // Its NUL is the last byte it may read.
+    LineFields fields = read_line_fields(line, line + length + 1);
     if (fields.missing != LineField::none) return false;
     write_point_record(stream_state.output,
                        make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length));
@@ -26,9 +30,10 @@ int32_t run_conversion() {
     write_banner();
     // 64 bits: fast transfers pass 2^31 records within minutes.
     int64_t record_count = 0;
-    char line[LINE_CAPACITY];
-    while (read_line(stream_state.input, line, LINE_CAPACITY) != -1) {
-        if (convert_line(line)) ++record_count;
+    char buffer[LINE_CAPACITY];
+    const char* line = buffer;
+    for (int32_t length; (length = take_line(stream_state.input, buffer, LINE_CAPACITY, &line)) != -1;) {
+        if (convert_line(line, length)) ++record_count;
     }
     write_summary(record_count);
     return 0;

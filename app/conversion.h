@@ -10,6 +10,8 @@ int32_t run_conversion();
 // Writes the record for one line, or nothing when it does not parse.
 // Returns whether a record was written.
 bool convert_line(const char* line);
+// The same for a line of length characters, read eight at a time where it can be.
+bool convert_line(const char* line, int32_t length);
 
 // The run's banner, before any input is read, and its summary after the last line.
 void write_banner();

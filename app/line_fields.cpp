@@ -3,14 +3,16 @@
 #include "app/line_fields.h"
 
 #include "app/point_record.h"
+#include "text/primitives.h"
 #include "text/scan.h"
 
 namespace {
 
 // One number, then exactly one separator character. Returns the
 // position behind the separator, or null when the line does not go on.
-const char* read_value_and_separator(const char* position, const char** end, int32_t* value, int32_t* result) {
-    int32_t read = read_fixed_point(position, end, FIXED_POINT_PLACES, value);
+const char* read_value_and_separator(const char* position, const char* limit, const char** end, int32_t* value,
+                                     int32_t* result) {
+    int32_t read = read_fixed_point_within(position, limit, end, FIXED_POINT_PLACES, value);
     *result = read;
     if (read != READ_OK) return nullptr;
     if (**end == '\0') return nullptr;
@@ -20,15 +22,15 @@ const char* read_value_and_separator(const char* position, const char** end, int
 // The label: the first token behind position, without its enclosing double
 // quotes, found and measured in the line itself; its length, or -1 when
 // there is no token.
-int32_t find_label(const char* position, const char** label) {
+int32_t find_label(const char* position, const char* limit, const char** label) {
     const char* from = skip_blanks(position);
     if (*from == '\0') return -1;
-    const char* end = from;
+    const char* end = nullptr;
     if (*from == '"') {
-        for (end = ++from; *end != '"' && *end != '\0'; ++end) {
-        }
+        ++from;
+        end = find_quote_or_end(from, limit);
     } else {
-        while (*end != '\0' && !is_blank(*end)) ++end;
+        end = find_blank_or_end(from, limit);
     }
     *label = from;
     return static_cast<int32_t>(end - from);
@@ -36,19 +38,21 @@ int32_t find_label(const char* position, const char** label) {
 
 }  // namespace
 
-LineFields read_line_fields(const char* line) {
+LineFields read_line_fields(const char* line) { return read_line_fields(line, line + txt_length(line) + 1); }
+
+LineFields read_line_fields(const char* line, const char* limit) {
     // Locals, not the result's members: the numbers' reader stays inlined.
     const char* first_end = nullptr;
     const char* second_end = nullptr;
     int32_t first_value = 0;
     int32_t second_value = 0;
     int32_t result = READ_OK;
-    const char* position = read_value_and_separator(line, &first_end, &first_value, &result);
+    const char* position = read_value_and_separator(line, limit, &first_end, &first_value, &result);
     if (position == nullptr) {
         LineField missing = result != READ_OK ? LineField::first_number : LineField::first_separator;
         return {.missing = missing, .number_result = result, .first_end = first_end};
     }
-    position = read_value_and_separator(position, &second_end, &second_value, &result);
+    position = read_value_and_separator(position, limit, &second_end, &second_value, &result);
     if (position == nullptr) {
         LineField missing = result != READ_OK ? LineField::second_number : LineField::second_separator;
         return {.missing = missing,
@@ -58,7 +62,7 @@ LineFields read_line_fields(const char* line) {
                 .first_value = first_value};
     }
     const char* label = nullptr;
-    int32_t label_length = find_label(position, &label);
+    int32_t label_length = find_label(position, limit, &label);
     return {.missing = label_length < 0 ? LineField::label : LineField::none,
             .number_result = READ_OK,
             .first_end = first_end,

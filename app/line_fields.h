@@ -23,3 +23,6 @@ struct LineFields {
 // that does not read, and the fields behind it keep their defaults. A number
 // that does not read still has its end (the scanner always sets it).
 LineFields read_line_fields(const char* line);
+// The same, where every byte before limit may be read (the line's NUL
+// included), so that its fields are scanned eight bytes at a time.
+LineFields read_line_fields(const char* line, const char* limit);

@@ -13,6 +13,7 @@ extern "C" void* memcpy(void* destination, const void* source, std::size_t count
 extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int64 mask);
 #pragma intrinsic(_ReturnAddress, memcpy, _BitScanForward64)
 #define POINTREC_NOINLINE __declspec(noinline)
+#define POINTREC_ALWAYS_INLINE __forceinline
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)
 // The number of zero bits below the lowest set bit of a non-zero value.
@@ -24,6 +25,8 @@ inline uint32_t trailing_zero_bits(uint64_t value) {
 #else
 // Kept out of line where the return address must name the caller.
 #define POINTREC_NOINLINE __attribute__((noinline))
+// Kept inline where a call would cost more than the work of the function.
+#define POINTREC_ALWAYS_INLINE __attribute__((always_inline)) inline
 #define POINTREC_RETURN_ADDRESS() __builtin_return_address(0)
 // A fixed-size copy the compiler turns into plain loads and stores.
 #define POINTREC_COPY_BYTES(destination, source, count) __builtin_memcpy(destination, source, count)

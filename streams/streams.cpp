@@ -6,6 +6,7 @@
 #include "streams/reports.h"
 #include "streams/transfer.h"
 #include "streams/warnings.h"
+#include "text/line_scan.h"
 
 using platform::Handle;
 
@@ -20,13 +21,21 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
 }
 
 int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
+    const char* line = buffer;
+    int32_t length = take_line(handle, buffer, capacity, &line);
+    if (length >= 0 && line != buffer) copy_run(buffer, line, static_cast<uint32_t>(length) + 1);
+    return length;
+}
+
+int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** line) {
+    *line = buffer;
     if (capacity <= 1) {
         buffer[0] = '\0';
         return 0;
     }
     transfer_begin_line(run_transfer);
     if (handle != nullptr && transfer_reads_ahead(run_transfer, handle)) {
-        ReadResult result = transfer_read_line_ahead(run_transfer, buffer, capacity);
+        ReadResult result = transfer_take_line_ahead(run_transfer, buffer, capacity, line);
         if (failed(result.failure)) report_failure(result.failure);
         return result.count;
     }

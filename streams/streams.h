@@ -17,6 +17,11 @@ int32_t read_bytes(platform::Handle handle, void* buffer, int32_t count);
 // A line longer than capacity - 1 comes back in pieces. Room: capacity bytes.
 int32_t read_line(platform::Handle handle, char* buffer, int32_t capacity);
 
+// The same line, left where it lies in the read-ahead window when it can be
+// (*line then points there), else read into buffer; it stays valid until the
+// next read.
+int32_t take_line(platform::Handle handle, char* buffer, int32_t capacity, const char** line);
+
 // Bytes written, 0 to count. A null handle shows the bytes in a warning box;
 // the first short write in the run ends it with a report.
 int32_t write_bytes(platform::Handle handle, const void* bytes, int32_t count);

@@ -1,23 +1,47 @@
-// Word-at-a-time scanning for line breaks.
+// Scanning for line breaks: sixteen bytes at a time where the machine has
+// SSE2 (every x86-64), else eight at a time as one word.
 #include "text/line_scan.h"
 
-#include "platform/compiler.h"
-#include "text/little_endian.h"
+#include "text/word_scan.h"
 
 namespace {
 
-constexpr uint64_t ONES = 0x0101010101010101ULL;
-constexpr uint64_t HIGHS = 0x8080808080808080ULL;
+uint64_t line_break_flags(uint64_t word) { return bytes_equal(word, '\n') | bytes_equal(word, '\r'); }
 
-// A byte of the result has its high bit set where word holds byte; exact
-// for the lowest such byte, which is all the scan needs (borrows only run
-// towards higher bytes).
-uint64_t bytes_equal(uint64_t word, unsigned char byte) {
-    uint64_t difference = word ^ (ONES * byte);
-    return (difference - ONES) & ~difference & HIGHS;
+#if defined(__SSE2__)
+// The compiler's own vector types, so that no header of a C library is needed.
+using Bytes16 = char __attribute__((vector_size(16)));
+
+// One bit per byte of the sixteen at source that is an LF or a CR.
+uint32_t line_break_bits(const char* source) {
+    Bytes16 bytes;
+    POINTREC_COPY_BYTES(&bytes, source, 16);
+    const Bytes16 line_feeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+    const Bytes16 returns = {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
+                             '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'};
+    const Bytes16 found = (bytes == line_feeds) | (bytes == returns);
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(found));
 }
+#endif
 
 }  // namespace
+
+uint32_t find_line_break(const char* source, uint32_t count) {
+    uint32_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= count; at += 16) {
+        if (uint32_t bits = line_break_bits(source + at)) return at + trailing_zero_bits(bits);
+    }
+#endif
+    for (; at + 8 <= count; at += 8) {
+        if (uint64_t flags = line_break_flags(load_word(source + at))) return at + first_flagged(flags);
+    }
+    for (; at < count; ++at) {
+        if (source[at] == '\n' || source[at] == '\r') return at;
+    }
+    return count;
+}
 
 uint32_t copy_to_line_break(char* destination, const char* source, uint32_t count) {
     uint32_t at = 0;
@@ -26,9 +50,7 @@ uint32_t copy_to_line_break(char* destination, const char* source, uint32_t coun
         POINTREC_COPY_BYTES(bytes, source + at, 8);
         POINTREC_COPY_BYTES(destination + at, bytes, 8);
         // Taken first byte lowest, so the lowest flagged byte is the first break.
-        uint64_t word = load_little_endian_64(bytes);
-        uint64_t flags = bytes_equal(word, '\n') | bytes_equal(word, '\r');
-        if (flags != 0) return at + trailing_zero_bits(flags) / 8;
+        if (uint64_t flags = line_break_flags(load_little_endian_64(bytes))) return at + first_flagged(flags);
     }
     for (; at < count; ++at) {
         if (source[at] == '\n' || source[at] == '\r') return at;

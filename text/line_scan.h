@@ -11,6 +11,10 @@
 // Bytes behind it may be copied too. Room: count bytes.
 uint32_t copy_to_line_break(char* destination, const char* source, uint32_t count);
 
+// Offset of the first LF or CR among the first count bytes of source, or
+// count when there is none. Reads no byte past them.
+uint32_t find_line_break(const char* source, uint32_t count);
+
 // A line being taken out of input bytes: every CR dropped, ended by an LF
 // or by a full piece of room characters (an LF behind a full piece is left
 // for the next line, which it ends at once).

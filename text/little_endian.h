@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/compiler.h"
+
 inline void store_little_endian_32(unsigned char* at, uint32_t value) {
     for (int32_t i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
@@ -17,9 +19,21 @@ inline uint32_t load_little_endian_32(const unsigned char* at) {
     return value;
 }
 
-// Eight bytes as one value, the first of them in its lowest bits.
+// Eight bytes as one value, the first of them in its lowest bits. A scan
+// loads a word per step, so this one is spelled as the load it is wherever
+// the host's byte order is known.
 inline uint64_t load_little_endian_64(const unsigned char* at) {
+#if defined(_MSC_VER) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    uint64_t value = 0;
+    POINTREC_COPY_BYTES(&value, at, 8);
+    return value;
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    uint64_t value = 0;
+    POINTREC_COPY_BYTES(&value, at, 8);
+    return __builtin_bswap64(value);
+#else
     uint64_t value = 0;
     for (int32_t i = 7; i >= 0; --i) value = (value << 8) | at[i];
     return value;
+#endif
 }

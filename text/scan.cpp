@@ -1,12 +1,44 @@
 // Field scanning.
 #include "text/scan.h"
 
+#include "text/word_scan.h"
+
 namespace {
 
 constexpr int64_t LOWEST_INT32 = -2147483648LL;
 constexpr int64_t HIGHEST_INT32 = 2147483647LL;
 
 }  // namespace
+
+const char* find_blank_or_end(const char* text, const char* limit) {
+    const char* position = text;
+    for (;;) {
+        if (limit != nullptr && limit - position >= 8) {
+            // Every blank and NUL lies below 33, with the other control characters.
+            const uint64_t flags = bytes_below(load_word(position), 33);
+            if (flags == 0) {
+                position += 8;
+                continue;
+            }
+            position += first_flagged(flags);
+        }
+        // Here a blank or NUL ends the label; another control character is part of it.
+        if (*position == '\0' || is_blank(*position)) return position;
+        ++position;
+    }
+}
+
+const char* find_quote_or_end(const char* text, const char* limit) {
+    const char* position = text;
+    while (limit != nullptr && limit - position >= 8) {
+        const uint64_t word = load_word(position);
+        const uint64_t flags = bytes_equal(word, '"') | bytes_equal(word, 0);
+        if (flags != 0) return position + first_flagged(flags);
+        position += 8;
+    }
+    while (*position != '"' && *position != '\0') ++position;
+    return position;
+}
 
 const char* skip_blanks(const char* text) {
     while (is_blank(*text)) ++text;
@@ -78,29 +110,89 @@ int32_t read_integer(const char* text, const char** end, int32_t* value) {
 
 namespace {
 
-// Digits that always fit a 64-bit magnitude.
-constexpr int32_t ONE_PASS_DIGITS = 18;
-
-constexpr uint64_t POWERS_OF_TEN[FIXED_POINT_MAX_PLACES + 1] = {1,      10,      100,      1000,      10000,
-                                                                100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// A magnitude past this is out of range whatever follows: scaling only grows it.
+constexpr uint64_t HIGHEST_MAGNITUDE = 2147483648ULL;
 
 // The value of a digit, or 10 and more for any other character: one
 // comparison tells a digit.
 uint32_t digit_value(char character) { return static_cast<uint32_t>(static_cast<unsigned char>(character)) - '0'; }
 
+// How many of the eight characters of word (the first in its lowest bits)
+// are digits before the first that is not, 0 to 8.
+POINTREC_ALWAYS_INLINE uint32_t leading_digit_count(uint64_t word) {
+    // A byte is a digit when its high half is 3 and adding 6 leaves it so.
+    // Carries and borrows only run upwards, from a byte that is no digit, so
+    // the lowest such byte is always found.
+    const uint64_t high_halves = ~(WORD_ONES * 0x0f);
+    uint64_t other =
+        ((word & high_halves) ^ (WORD_ONES * '0')) | (((word + WORD_ONES * 6) & high_halves) ^ (WORD_ONES * '0'));
+    uint64_t flags = (((other & ~WORD_HIGHS) + ~WORD_HIGHS) | other) & WORD_HIGHS;
+    return flags == 0 ? 8 : first_flagged(flags);
+}
+
+// The value of the first count (1 to 8) characters of word, all digits.
+POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t word, uint32_t count) {
+    uint64_t digits = word - WORD_ONES * '0';
+    // The digits to the top, zeros below them: the same value in eight places.
+    digits <<= 8 * (8 - count);
+    digits = (digits * 10 + (digits >> 8)) & 0x00ff00ff00ff00ffULL;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000ffff0000ffffULL;
+    return static_cast<uint32_t>(digits * 10000 + (digits >> 32));
+}
+
+// Where the run of digits at position ends, read eight at a time while eight
+// characters may be read before limit (null: one at a time). They are added
+// to *magnitude until it passes the range, and then only counted.
+const char* read_long_digits(const char* position, const char* limit, uint64_t* magnitude) {
+    uint64_t value = *magnitude;
+    while (limit != nullptr && limit - position >= 8) {
+        const uint64_t word = load_word(position);
+        const uint32_t count = leading_digit_count(word);
+        // Up to the range, times 10^8, a magnitude still fits 64 bits.
+        if (count > 0 && value <= HIGHEST_MAGNITUDE) value = value * POWERS_OF_TEN[count] + digits_value(word, count);
+        position += count;
+        if (count < 8) {
+            *magnitude = value;
+            return position;
+        }
+    }
+    for (uint32_t digit; (digit = digit_value(*position)) < 10; ++position) {
+        if (value <= HIGHEST_MAGNITUDE) value = value * 10 + digit;
+    }
+    *magnitude = value;
+    return position;
+}
+
+// Where the run of digits at position ends, read the same way.
+const char* skip_digits(const char* position, const char* limit) {
+    uint64_t past_range = HIGHEST_MAGNITUDE + 1;
+    return read_long_digits(position, limit, &past_range);
+}
+
 }  // namespace
 
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value) {
+    return read_fixed_point_within(text, nullptr, end, places, value);
+}
+
+int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
     const char* position = skip_blanks(text);
     bool negative = *position == '-';
     if (negative) ++position;
     // One pass: the integer digits and the first `places` fraction digits
-    // make the truncated magnitude; the digit behind them rounds it.
+    // make the truncated magnitude; the digit behind them rounds it. The
+    // digits of most numbers are read one at a time, which costs less than a
+    // word for so few; a longer run goes on eight at a time where eight
+    // characters may be read, and past the range its digits are only counted.
     uint64_t magnitude = 0;
     const char* integer_digits = position;
-    for (uint32_t digit; (digit = digit_value(*position)) < 10; ++position) magnitude = magnitude * 10 + digit;
+    for (uint32_t digit; position - integer_digits < 8 && (digit = digit_value(*position)) < 10; ++position)
+        magnitude = magnitude * 10 + digit;
+    if (digit_value(*position) < 10) position = read_long_digits(position, limit, &magnitude);
+    const bool past_range = magnitude > HIGHEST_MAGNITUDE;
     int32_t digit_count = static_cast<int32_t>(position - integer_digits);
     int32_t scaled = 0;
     char rounding_digit = '0';
@@ -110,21 +202,20 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
             magnitude = magnitude * 10 + digit;
         }
         if (scaled == places && is_digit(*position)) rounding_digit = *position;
-        while (is_digit(*position)) ++position;
+        if (is_digit(*position)) position = skip_digits(position, limit);
         digit_count += static_cast<int32_t>(position - fraction);
     }
     if (end != nullptr) *end = position;
     if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
     if (digit_count == 0) return READ_NO_DIGITS;
-    // Longer numbers may not fit 64 bits: they go the general way, through their text.
-    if (digit_count > ONE_PASS_DIGITS) return read_fixed_point_by_text(text, end, places, value);
-    const uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
-    // Scaling only grows a magnitude; up to the limit, scaled by 10^9 it still fits 64 bits.
-    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    const uint64_t highest = negative ? 2147483648ULL : 2147483647ULL;
+    // Scaling only grows a magnitude; up to the range, scaled by up to 10^9,
+    // it still fits 64 bits.
+    if (past_range) return READ_OUT_OF_RANGE;
     magnitude *= POWERS_OF_TEN[places - scaled];
-    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    if (magnitude > highest) return READ_OUT_OF_RANGE;
     if (rounding_digit >= '5') ++magnitude;
-    if (magnitude > limit) return READ_OUT_OF_RANGE;
+    if (magnitude > highest) return READ_OUT_OF_RANGE;
     // In unsigned arithmetic, so that 2147483648 negates without overflow.
     if (value != nullptr)
         *value =

@@ -17,6 +17,12 @@ inline constexpr int32_t FIXED_POINT_SCRATCH = 100;
 inline bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
 inline bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
+// The first blank or NUL at or after text; characters are looked at eight
+// at a time where eight may be read before limit.
+const char* find_blank_or_end(const char* text, const char* limit);
+// The first double quote or NUL at or after text, the same way.
+const char* find_quote_or_end(const char* text, const char* limit);
+
 // The first position at or after text that holds no blank.
 const char* skip_blanks(const char* text);
 // The first non-blank position at or after text, or null when only blanks remain.
@@ -37,6 +43,10 @@ int32_t read_integer(const char* text, const char** end, int32_t* value);
 // away from zero on the first dropped digit. The end is always set.
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value);
 
+// The same, reading digits eight at a time where the eight characters lie
+// before limit (null: one at a time): any byte before limit may be read.
+int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value);
+
 // The same, by way of the number's text read back as an integer: the
-// general way, which read_fixed_point takes for numbers of many digits.
+// general way, which the one pass is held to by the tests.
 int32_t read_fixed_point_by_text(const char* text, const char** end, int32_t places, int32_t* value);

@@ -162,6 +162,14 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
             EXPECT_EQ(value, 777) << c.text;
         EXPECT_EQ(end, c.text.c_str() + c.end_offset) << c.text << " at " << c.places;
         EXPECT_EQ(read_fixed_point(c.text.c_str(), nullptr, c.places, nullptr), c.result) << c.text;
+        // Eight characters at a time where they may be read: the same answers.
+        const char* within_end = nullptr;
+        int32_t within_value = 777;
+        const char* limit = c.text.c_str() + c.text.size() + 1;
+        EXPECT_EQ(read_fixed_point_within(c.text.c_str(), limit, &within_end, c.places, &within_value), result)
+            << c.text;
+        EXPECT_EQ(within_value, value) << c.text;
+        EXPECT_EQ(within_end, end) << c.text;
     }
 }
 
@@ -180,6 +188,19 @@ void expect_both_ways_agree(const std::string& text, int32_t places) {
     EXPECT_EQ(one, general) << '"' << text << "\" at " << places << " places";
     EXPECT_EQ(end_one, end_general) << '"' << text << '"';
     if (general == READ_OK) EXPECT_EQ(value_one, value_general) << '"' << text << "\" at " << places << " places";
+    // Eight at a time, from every offset of the text in its buffer, so that
+    // each digit falls at each place of a word.
+    for (size_t shift = 0; shift < 8; ++shift) {
+        const std::string shifted = std::string(shift, ' ') + text;
+        const char* end_within = nullptr;
+        int32_t value_within = 0x5a5a5a5a;
+        int32_t within = read_fixed_point_within(shifted.c_str(), shifted.c_str() + shifted.size() + 1, &end_within,
+                                                 places, &value_within);
+        EXPECT_EQ(within, general) << '"' << shifted << "\" at " << places << " places";
+        EXPECT_EQ(end_within - shifted.c_str(), end_general - text.c_str() + static_cast<ptrdiff_t>(shift))
+            << '"' << shifted << '"';
+        if (general == READ_OK) EXPECT_EQ(value_within, value_general) << '"' << shifted << '"';
+    }
 }
 
 TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
@@ -253,6 +274,8 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
         for (int d = 0; d < integer_digits; ++d) number += static_cast<char>('0' + (d == 0 ? next() % 3 : next() % 10));
         if (next() % 3 != 0) number += '.';
         for (int d = 0; d < fraction_digits; ++d) number += static_cast<char>('0' + next() % 10);
+        // Then any bytes at all: the first that is no digit ends the number.
+        for (uint32_t tail = next() % 10; tail > 0; --tail) number += static_cast<char>(next() >> 24);
         expect_both_ways_agree(number, static_cast<int32_t>(next() % 10));
     }
 }
