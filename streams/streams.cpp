@@ -35,7 +35,9 @@ int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** li
     }
     transfer_begin_line(run_transfer);
     if (handle != nullptr && transfer_reads_ahead(run_transfer, handle)) {
-        ReadResult result = transfer_take_line_ahead(run_transfer, buffer, capacity, line);
+        int32_t length = transfer_take_line_in_window(run_transfer, capacity, line);
+        if (length >= 0) return length;
+        ReadResult result = transfer_read_line_ahead(run_transfer, buffer, capacity);
         if (failed(result.failure)) report_failure(result.failure);
         return result.count;
     }

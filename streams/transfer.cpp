@@ -148,18 +148,8 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 }
 
 ReadResult transfer_take_line_ahead(Transfer& transfer, char* buffer, int32_t capacity, const char** line) {
-    InputWindow& window = transfer.window;
-    const uint32_t available = window.end - window.next;
-    const uint32_t room = static_cast<uint32_t>(capacity - 1);
-    char* start = window.bytes + window.next;
-    const uint32_t span = available < room ? available : room;
-    const uint32_t at = find_line_break(start, span);
-    if (at < span && start[at] == '\n') {
-        start[at] = '\0';
-        window.next += at + 1;
-        *line = start;
-        return ReadResult{static_cast<int32_t>(at), no_failure()};
-    }
+    const int32_t length = transfer_take_line_in_window(transfer, capacity, line);
+    if (length >= 0) return ReadResult{length, no_failure()};
     *line = buffer;
     return transfer_read_line_ahead(transfer, buffer, capacity);
 }

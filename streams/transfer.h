@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "streams/input_window.h"
 #include "streams/output_batch.h"
+#include "text/line_scan.h"
 
 // What ends a run with a report: a write that fell short, or a read that
 // failed for a reason other than the end of its input.
@@ -74,6 +75,23 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 // transfer_read_line_ahead does; *line says where. It stays there until the
 // next read.
 ReadResult transfer_take_line_ahead(Transfer& transfer, char* buffer, int32_t capacity, const char** line);
+
+// The line at the window's next byte when it lies there whole without a CR
+// (its LF becomes its NUL): its length, or -1, taking nothing, when it does
+// not. Nothing is read, so nothing can fail.
+inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line) {
+    InputWindow& window = transfer.window;
+    const uint32_t available = window.end - window.next;
+    const uint32_t room = static_cast<uint32_t>(capacity - 1);
+    char* start = window.bytes + window.next;
+    const uint32_t span = available < room ? available : room;
+    const uint32_t at = find_line_break(start, span);
+    if (at == span || start[at] != '\n') return -1;
+    start[at] = '\0';
+    window.next += at + 1;
+    *line = start;
+    return static_cast<int32_t>(at);
+}
 
 // Up to count bytes of handle (never null).
 ReadResult transfer_read(Transfer& transfer, platform::Handle handle, void* buffer, int32_t count);

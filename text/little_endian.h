@@ -10,7 +10,14 @@
 #include "platform/compiler.h"
 
 inline void store_little_endian_32(unsigned char* at, uint32_t value) {
+#if defined(_MSC_VER) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    POINTREC_COPY_BYTES(at, &value, 4);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const uint32_t swapped = __builtin_bswap32(value);
+    POINTREC_COPY_BYTES(at, &swapped, 4);
+#else
     for (int32_t i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+#endif
 }
 
 inline uint32_t load_little_endian_32(const unsigned char* at) {
