@@ -1,35 +1,52 @@
-# Installation and packages: a .deb for Linux, a .zip holding pointrec.exe for Windows.
+# Installation and packages: a .deb for Linux, a .zip for Windows.
 include(GNUInstallDirs)
 set(POINTREC_MAINTAINER "pointrec developers <pointrec-developers@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
+set(programs pointrec ${POINTREC_COMPANIONS})
+# Everything that install takes from the build, so that building this one
+# target (scripts/run does) is enough for cmake --install.
+add_custom_target(pointrec_installable)
+add_dependencies(pointrec_installable ${programs})
 if(POINTREC_PLATFORM STREQUAL "win32")
-    install(TARGETS pointrec RUNTIME DESTINATION .)
-    install(FILES README.md DESTINATION .)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    install(TARGETS ${programs} RUNTIME DESTINATION .)
+    # Texts for Notepad, with CR LF line ends.
+    set(windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
+    configure_file(packaging/README-windows.txt ${windows_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(LICENSE ${windows_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${windows_texts}/README.txt ${windows_texts}/LICENSE.txt DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME windows-x86_64)
 else()
-    install(TARGETS pointrec pointrec-dump pointrec-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Debian keeps manual pages and changelogs compressed, without a time stamp
     # in the header so that two builds give the same bytes.
-    foreach(source docs/pointrec.1 docs/pointrec-dump.1 docs/pointrec-check.1 docs/changelog)
+    set(manual_pages "")
+    foreach(program ${programs})
+        list(APPEND manual_pages docs/${program}.1)
+    endforeach()
+    foreach(source ${manual_pages} docs/changelog)
         get_filename_component(name ${source} NAME)
         set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
         add_custom_command(OUTPUT ${compressed}
             COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/${source} > ${compressed}
             DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+        if(source IN_LIST manual_pages)
+            install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        else()
+            install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        endif()
         list(APPEND compressed_documents ${compressed})
     endforeach()
     add_custom_target(pointrec_compressed_documents ALL DEPENDS ${compressed_documents})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pointrec.1.gz ${CMAKE_CURRENT_BINARY_DIR}/pointrec-dump.1.gz
-        ${CMAKE_CURRENT_BINARY_DIR}/pointrec-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    add_dependencies(pointrec_installable pointrec_compressed_documents)
+    install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POINTREC_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+    # The dependencies, with the least versions the binaries' symbols need,
+    # worked out by dpkg-shlibdeps (dpkg-dev).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_STRIP_FILES ON)
 endif()

@@ -23,18 +23,21 @@ function(pointrec_product_flags target)
         $<$<NOT:$<STREQUAL:${POINTREC_PLATFORM},win32>>:-fasynchronous-unwind-tables>)
 endfunction()
 
-# Link-time optimisation of the optimised program: the hot path crosses many
-# small files. The objects stay usable without it (fat), so the tests link
-# the same library as they are.
+# Link-time optimisation of the optimised (Release) program: the hot path
+# crosses many small files. The objects stay usable without it (fat), so the
+# tests link the same library as they are. Chosen per configuration, so that a
+# multi-configuration build gets it in Release alone.
 option(POINTREC_LTO "Optimise the program across its files at link time" ON)
 function(pointrec_link_time_optimisation target)
-    if(POINTREC_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -flto=auto -ffat-lto-objects)
-        target_link_options(${target} PRIVATE -flto=auto)
-        # The cross linker's plugin crashes on programs without a C runtime;
-        # the compiler driver then runs the optimiser itself, from the fat objects.
-        if(POINTREC_PLATFORM STREQUAL "win32")
-            target_link_options(${target} PRIVATE -fno-use-linker-plugin)
-        endif()
+    if(NOT POINTREC_LTO OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    set(release "$<CONFIG:Release>")
+    target_compile_options(${target} PRIVATE "$<${release}:-flto=auto;-ffat-lto-objects>")
+    target_link_options(${target} PRIVATE "$<${release}:-flto=auto>")
+    # The cross linker's plugin crashes on programs without a C runtime;
+    # the compiler driver then runs the optimiser itself, from the fat objects.
+    if(POINTREC_PLATFORM STREQUAL "win32")
+        target_link_options(${target} PRIVATE "$<${release}:-fno-use-linker-plugin>")
     endif()
 endfunction()

@@ -37,8 +37,9 @@ if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
         # CancelSynchronousIo came with Windows 6.0 (Vista): the oldest the program runs on.
         /NODEFAULTLIB /ENTRY:process_start /SUBSYSTEM:CONSOLE,6.0 /MANIFEST:NO)
     set_property(TARGET pointrec APPEND PROPERTY LINK_DEPENDS ${import_libraries})
-    # The test suite's null launcher needs a C runtime, which this build
-    # cannot assume; the suite takes the mingw-w64 one.
+    # The companions, like the test suite's launchers, need a C runtime,
+    # which this build cannot assume; the .zip ships the mingw-w64 build.
+    set(POINTREC_COMPANIONS "")
     return()
 endif()
 
@@ -57,19 +58,3 @@ target_link_options(pointrec PRIVATE
 # libgcc supplies the stack probe that large frames call.
 target_link_libraries(pointrec PRIVATE kernel32 user32 gcc)
 
-# A launcher of the test suite's own, with an ordinary runtime: it starts the
-# program with a null standard handle.
-add_executable(null_launcher tests/e2e/null_launcher.cpp)
-target_link_options(null_launcher PRIVATE -static)
-
-# And one that gives it an anonymous pipe (CreatePipe) on standard input.
-add_executable(pipe_launcher tests/e2e/pipe_launcher.cpp)
-target_link_options(pipe_launcher PRIVATE -static)
-
-# And one that gives it a named pipe of message type on standard input or output.
-add_executable(message_pipe_launcher tests/e2e/message_pipe_launcher.cpp)
-target_link_options(message_pipe_launcher PRIVATE -static)
-
-# And one that gives it a console on standard input and types into it.
-add_executable(console_launcher tests/e2e/console_launcher.cpp)
-target_link_options(console_launcher PRIVATE -static)

@@ -1,37 +1,100 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix, runs the installed programs, and builds
-# the Debian package and checks what it holds.
+# Install and package right after scripts/run, as a user would: in a copy
+# of the sources, as a user who is not root (nobody, when run as root), on a
+# PATH without lintian, valgrind, groff or Python. Then the installed
+# programs run, and the Debian package holds every program and manual page,
+# the licence, and versioned dependencies that cover what its binaries need.
+# Arguments: the source folder, then the companion programs.
 set -u
-build=$1
-examples=$2
+source=$1
+shift
+programs=(pointrec "$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" >/dev/null || { echo "FAIL: install"; exit 1; }
-for file in bin/pointrec bin/pointrec-dump bin/pointrec-check share/man/man1/pointrec.1.gz \
-    share/man/man1/pointrec-dump.1.gz share/man/man1/pointrec-check.1.gz \
-    share/doc/pointrec/copyright share/doc/pointrec/changelog.gz; do
-    [ -e "$work/prefix/$file" ] || { echo "FAIL: $file not installed"; exit 1; }
+chmod 755 "$work"
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+mkdir "$work/src" "$work/home" "$work/bin"
+tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf -
+# Every program of this PATH but the test legs' tools.
+IFS=: read -ra path_folders <<<"$PATH"
+for folder in "${path_folders[@]}"; do
+    for tool in "$folder"/*; do
+        name=${tool##*/}
+        case $name in lintian* | valgrind* | groff* | python3*) continue ;; esac
+        [ -x "$tool" ] && [ ! -e "$work/bin/$name" ] && ln -s "$tool" "$work/bin/$name"
+    done
 done
-"$work/prefix/bin/pointrec" <"$examples/points.txt" 2>/dev/null | "$work/prefix/bin/pointrec-dump" |
-    diff -u "$examples/points.dump" - || { echo "FAIL: the installed programs"; exit 1; }
-"$work/prefix/bin/pointrec-check" <"$examples/points.txt" | grep -q '^line 4: no record' ||
-    { echo "FAIL: the installed checker"; exit 1; }
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) || { echo "FAIL: cpack"; exit 1; }
-package=$(ls "$work"/package/*.deb) || { echo "FAIL: no .deb"; exit 1; }
+as_user=(env HOME="$work/home" PATH="$work/bin")
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody "$work/src" "$work/home"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${as_user[@]}")
+fi
+prefix=$work/home/prefix
+
+(cd "$work/src" && "${as_user[@]}" scripts/run <examples/points.txt >"$work/run.bin" 2>"$work/run.log") ||
+    { cat "$work/run.log"; fail "scripts/run"; }
+cmp -s "$work/run.bin" "$source/examples/points.bin" || fail "scripts/run did not convert the sample"
+build=$work/src/build/native
+! grep -qiE '^gtest' "$build/CMakeCache.txt" || fail "the build of scripts/run looked for GoogleTest"
+"${as_user[@]}" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install after scripts/run"; }
+installed=(share/doc/pointrec/copyright share/doc/pointrec/changelog.gz)
+for program in "${programs[@]}"; do
+    installed+=("bin/$program" "share/man/man1/$program.1.gz")
+done
+for file in "${installed[@]}"; do
+    [ -e "$prefix/$file" ] || fail "$file not installed"
+done
+"$prefix/bin/pointrec" <"$source/examples/points.txt" 2>/dev/null | "$prefix/bin/pointrec-dump" |
+    diff -u "$source/examples/points.dump" - || fail "the installed programs"
+"$prefix/bin/pointrec-check" <"$source/examples/points.txt" | grep -q '^line 4: no record' ||
+    fail "the installed checker"
+
+(cd "$work/home" && "${as_user[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/home/package") \
+    >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+package=$(ls "$work"/home/package/*.deb) || fail "no .deb"
 contents=$(dpkg-deb -c "$package")
-for file in ./usr/bin/pointrec ./usr/bin/pointrec-dump ./usr/bin/pointrec-check ./usr/share/man/man1/pointrec.1.gz \
-    ./usr/share/man/man1/pointrec-dump.1.gz ./usr/share/man/man1/pointrec-check.1.gz \
-    ./usr/share/doc/pointrec/copyright ./usr/share/doc/pointrec/changelog.gz; do
-    grep -q " $file\$" <<<"$contents" || { echo "FAIL: $file missing from $(basename "$package")"; exit 1; }
+for file in "${installed[@]}"; do
+    grep -q " ./usr/$file\$" <<<"$contents" || fail "./usr/$file missing from $(basename "$package")"
 done
 dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/pointrec/copyright | grep -q '^MIT License$' ||
-    { echo "FAIL: the copyright file does not hold the licence"; exit 1; }
+    fail "the copyright file does not hold the licence"
+
+# Each library a packaged binary loads comes from a package it depends on
+# with a least version; libc6's covers the newest GLIBC_ symbol version used.
+depends=$(dpkg-deb -f "$package" Depends)
+least_version() {  # least_version PACKAGE: the version in "PACKAGE (>= VERSION)"
+    tr ',' '\n' <<<"$depends" | sed -n "s/^ *$1 (>= \\([^)]*\\))\$/\\1/p"
+}
+package_of() {  # package_of LIBRARY-PATH: the installed package that holds it
+    local path real
+    real=$(readlink -f "$1")
+    for path in "$1" "$real" "${real#/usr}"; do
+        dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return
+    done
+}
+dpkg-deb -x "$package" "$work/unpacked"
+for binary in "${programs[@]}"; do
+    binary=$work/unpacked/usr/bin/$binary
+    for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do
+        path=$(ldd "$binary" | awk -v name="$library" '$1 == name { print $3 }')
+        needed=$(package_of "$path")
+        [ -n "$needed" ] || fail "no package holds $library ($path)"
+        [ -n "$(least_version "$needed")" ] ||
+            fail "$(basename "$binary") loads $library from $needed, but the package depends on: $depends"
+    done
+done
+glibc=$(objdump -T "$work"/unpacked/usr/bin/* | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
+libc6=$(least_version libc6)
+dpkg --compare-versions "$libc6" ge "$glibc" || fail "the binaries need glibc $glibc; the package depends on: $depends"
+
 # The Debian package checker: errors fail the test, warnings are shown.
-command -v lintian >/dev/null || { echo "FAIL: lintian is not installed (scripts/setup installs it)"; exit 1; }
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup tests installs it)"
 report=$(lintian "$package" 2>/dev/null) || true
 [ -z "$report" ] || echo "$report"
-if grep -q '^E:' <<<"$report"; then
-    echo "FAIL: lintian reports errors"
-    exit 1
-fi
-echo "installed and packaged: $(basename "$package")"
+grep -q '^E:' <<<"$report" && fail "lintian reports errors"
+echo "installed after scripts/run and packaged: $(basename "$package"), depends on $depends"

@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# The Windows package: a .zip that holds pointrec.exe and the licence.
+# The Windows package: a .zip that holds what a Windows user needs, each
+# program's .exe, the licence and a text for Windows users (in CR LF lines,
+# for Notepad), and nothing meant for developers.
+# Arguments: the Windows build folder, then the programs.
 set -u
 build=$1
+shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null) || { echo "FAIL: cpack"; exit 1; }
-package=$(ls "$work"/*.zip) || { echo "FAIL: no .zip"; exit 1; }
-for file in pointrec.exe LICENSE.txt; do
-    unzip -l "$package" | grep -qE "[ /]$file\$" || { echo "FAIL: $file missing from $(basename "$package")"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null) || fail "cpack"
+package=$(ls "$work"/*.zip) || fail "no .zip"
+unzip -q "$package" -d "$work/unpacked" || fail "unzip"
+folder=$(ls -d "$work"/unpacked/*/) || fail "no folder in $(basename "$package")"
+expected=(LICENSE.txt README.txt)
+for program; do
+    expected+=("$program.exe")
 done
-echo "packaged: $(basename "$package")"
+held=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$held" = "$wanted" ] || fail "$(basename "$package") holds: $(echo $held); wanted: $(echo $wanted)"
+for text in LICENSE.txt README.txt; do
+    ! grep -qv $'\r$' "$folder/$text" || fail "$text has lines without CR LF"
+done
+grep -q '^MIT License' "$folder/LICENSE.txt" || fail "LICENSE.txt does not hold the licence"
+for program; do
+    grep -q "$program.exe" "$folder/README.txt" || fail "README.txt does not name $program.exe"
+done
+echo "packaged: $(basename "$package"): $(echo $held)"
