@@ -289,8 +289,8 @@ bool error_means_end_of_input(uint32_t code) {
     return fake::current_script.read_error_is_end && code == fake::current_script.read_error_code;
 }
 
-int32_t message_box(Window, const char* text, const char* caption, uint32_t type) {
-    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption});
+int32_t message_box(Window, const char* text, const char* caption, uint32_t type, BoxText kind) {
+    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption, kind});
     return 1;
 }
 

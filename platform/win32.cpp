@@ -213,7 +213,8 @@ uint32_t last_error() { return GetLastError(); }
 
 bool error_means_end_of_input(uint32_t code) { return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF; }
 
-int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type) {
+// A box shows its text as text, whatever the kind.
+int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText) {
     return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }
 

@@ -48,7 +48,7 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
 POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
     const void* site = POINTREC_RETURN_ADDRESS();
     if (handle == nullptr) {
-        show_missing_stream_write(bytes, count);
+        show_missing_stream_write(bytes, count, platform::BoxText::data);
         return 0;
     }
     WriteResult result = transfer_write(run_transfer, handle, bytes, count, site);
@@ -56,9 +56,16 @@ POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t 
     return result.written;
 }
 
+// On a missing stream a text's chunks show as a message, whose line breaks
+// are its own, not as bytes of data.
 int32_t write_text(Handle handle, TextArg text) {
-    return write_translated(text,
-                            [handle](const void* bytes, int32_t count) { return write_bytes(handle, bytes, count); });
+    return write_translated(text, [handle](const void* bytes, int32_t count) {
+        if (handle == nullptr) {
+            show_missing_stream_write(bytes, count, platform::BoxText::message);
+            return 0;
+        }
+        return write_bytes(handle, bytes, count);
+    });
 }
 
 unsigned char* stage_record_fields(Handle handle, const uint32_t* sizes) {
