@@ -444,6 +444,35 @@ TEST(Windows, WarningBoxArguments) {
     EXPECT_LT(boxes[4].rest.find("\"Gate7\""), boxes[4].rest.find(plain(WRITE_NULL_CAPTION))) << boxes[4].rest;
 }
 
+// An input that is no console (a pipe, a file) on the real console
+// program: both start-up steps ask for its mode, are refused, and write no
+// mode back.
+TEST(Windows, NoConsoleModeIsSetOnAnInputThatIsNoConsole) {
+    if (!running_under_wine()) GTEST_SKIP() << "the Windows program under Wine only";
+    for (bool from_file : {false, true}) {
+        const char* input = from_file ? "file" : "pipe";
+        InputFile file("1 2 a\n");
+        RunOptions options;
+        if (from_file) {
+            options.input_descriptor = file.descriptor;
+        } else {
+            options.input = "1 2 a\n";
+        }
+        RunResult result = run_traced(options);
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(result.output, record(100000, 200000, "a")) << input;
+        std::vector<TracedCall> asked = traced_calls(result.error, "KERNEL32.GetConsoleMode");
+        ASSERT_EQ(asked.size(), 2U) << input;
+        size_t refused = 0;
+        const std::string refusal = ":Ret  KERNEL32.GetConsoleMode() retval=00000000 ";
+        for (size_t at = result.error.find(refusal); at != std::string::npos; at = result.error.find(refusal, at + 1)) {
+            ++refused;
+        }
+        EXPECT_EQ(refused, 2U) << input;
+        EXPECT_TRUE(traced_calls(result.error, "KERNEL32.SetConsoleMode").empty()) << input;
+    }
+}
+
 // The console input mode on the real console program: the launcher sets a
 // starting mode, types two lines once the program has set its own, then
 // Ctrl+C, which only a console with processed input turns into a break.
