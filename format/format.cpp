@@ -167,7 +167,7 @@ void convert_number(CallState& call, ConversionSpec spec, bool left, char letter
     } else if (is_signed && (low & 0x80000000U) != 0) {
         high = 0xFFFFFFFFU;
     }
-    char rendered[65];
+    char rendered[RENDER_ROOM];
     switch (letter) {
         case 'i':
         case 'l': render_signed(low, high, rendered); break;

@@ -12,11 +12,15 @@ uint64_t join(uint32_t low, uint32_t high) { return (static_cast<uint64_t>(high)
 
 // The longest digit string of any renderer (64 binary digits) and its NUL.
 struct DigitBuffer {
-    char bytes[65];
+    char bytes[BINARY_ROOM];
     int32_t first;  // index of the most significant digit made so far
 
-    DigitBuffer() : bytes{}, first(64) { bytes[64] = '\0'; }
-    void put_in_front(char digit) { bytes[--first] = digit; }
+    DigitBuffer() : bytes{}, first(sizeof bytes - 1) { bytes[first] = '\0'; }
+    // A digit with no room left is dropped: a buffer too small shows as a
+    // number cut short, never as a write in front of the buffer.
+    void put_in_front(char digit) {
+        if (first > 0) bytes[--first] = digit;
+    }
     const char* digits() const { return bytes + first; }
 };
 

@@ -301,8 +301,8 @@ bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
     return length > 0;
 }
 
-int32_t message_box(Window, const char* text, const char* caption, uint32_t type) {
-    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption});
+int32_t message_box(Window, const char* text, const char* caption, uint32_t type, BoxText kind) {
+    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption, kind});
     return 1;
 }
 

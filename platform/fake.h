@@ -39,6 +39,7 @@ struct Call {
     uint32_t count = 0;   // bytes asked for; console mode; exit status; box type
     std::string bytes;    // bytes written; box text
     std::string caption;  // box caption
+    platform::BoxText box_text = platform::BoxText::message;
 };
 
 // Thrown by exit_process so that a test regains control where the process would end.

@@ -32,8 +32,12 @@ Handle get_std_handle(StandardStream which);
 bool get_console_mode(Handle handle, uint32_t* mode);
 bool set_console_mode(Handle handle, uint32_t mode);
 
+// What a message box's text is: a message, whose LF and CR LF are its own
+// line breaks, or the bytes of a write, every one of them data.
+enum class BoxText : uint32_t { message, data };
+
 // Shows a modal message; returns once the user has seen it (or it failed).
-int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type);
+int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText kind);
 
 // ---- Transfer calls -------------------------------------------------------
 

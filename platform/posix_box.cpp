@@ -31,13 +31,17 @@ void append(MessageText& message, const char* text) {
 char hex_digit(unsigned value) { return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10); }
 
 // Control bytes go out as \xHH, so that text from input can never reach a
-// terminal as an escape sequence; the text's own line breaks (LF, CR LF)
-// stay, and bytes from 0x80 up pass so that UTF-8 stays readable.
-void append_quoted(MessageText& message, const char* text) {
+// terminal as an escape sequence: C0, DEL and C1 (0x80 to 0x9F, which a
+// terminal that honours 8-bit controls obeys). From 0xA0 up bytes pass, so
+// that UTF-8 mostly stays readable. Only a message's own line breaks (LF,
+// CR LF) stay; in data an LF or a CR is a byte like any other.
+bool shown_as_it_is(unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0; }
+
+void append_quoted(MessageText& message, const char* text, BoxText kind) {
     for (; *text != '\0'; ++text) {
         auto byte = static_cast<unsigned char>(*text);
-        bool line_break = byte == '\n' || (byte == '\r' && text[1] == '\n');
-        if ((byte >= 0x20 && byte != 0x7F) || line_break) {
+        bool line_break = kind == BoxText::message && (byte == '\n' || (byte == '\r' && text[1] == '\n'));
+        if (shown_as_it_is(byte) || line_break) {
             append_byte(message, *text);
             continue;
         }
@@ -76,7 +80,7 @@ int connect_to_system_log(int type) {
 
 // Without a terminal the message goes to the system log: a datagram, or on a
 // log that listens on a stream socket, one message ended by a NUL.
-void send_to_system_log(const char* caption, const char* text) {
+void send_to_system_log(const char* caption, const char* text, BoxText kind) {
     MessageText message = {{}, 0};
     const char program[] = "pointrec: ";
     append(message, "<12>");  // user facility, warning level
@@ -84,9 +88,9 @@ void send_to_system_log(const char* caption, const char* text) {
     // The captions name the program already; it is named once.
     size_t named = 0;
     while (program[named] != '\0' && caption[named] == program[named]) ++named;
-    append_quoted(message, program[named] == '\0' ? caption + named : caption);
+    append_quoted(message, program[named] == '\0' ? caption + named : caption, BoxText::message);
     append(message, ": ");
-    append_quoted(message, text);
+    append_quoted(message, text, kind);
     size_t length = message.length;
     int log_socket = connect_to_system_log(SOCK_DGRAM);
     if (log_socket == -1 && errno == EPROTOTYPE) {
@@ -103,18 +107,18 @@ void send_to_system_log(const char* caption, const char* text) {
 
 // The stand-in for a warning box never touches the three standard streams
 // and never waits.
-int32_t message_box(Window, const char* text, const char* caption, uint32_t) {
+int32_t message_box(Window, const char* text, const char* caption, uint32_t, BoxText kind) {
     int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (terminal == -1) {
-        send_to_system_log(caption, text);
+        send_to_system_log(caption, text, kind);
         return 1;
     }
     MessageText message = {{}, 0};
     append(message, "[");
-    append_quoted(message, caption);
+    append_quoted(message, caption, BoxText::message);
     append(message, "] ");
-    append_quoted(message, text);
-    append(message, "\n");
+    append_quoted(message, text, kind);
+    append(message, "\n");  // each warning a line of its own
     write_whole(terminal, message.bytes, message.length);
     close(terminal);
     return 1;

@@ -233,7 +233,8 @@ bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
     return length > 0;
 }
 
-int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type) {
+// A box shows its text as text, whatever the kind.
+int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText) {
     return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }
 

@@ -13,7 +13,7 @@ namespace {
 void write_report_text(TextArg text) {
     write_translated(text, [](const void* bytes, int32_t count) {
         if (stream_state.error == nullptr) {
-            show_missing_stream_write(bytes, count);
+            show_missing_stream_write(bytes, count, platform::BoxText::message);
             return 0;
         }
         return transfer_write(run_transfer, stream_state.error, bytes, count, nullptr).written;

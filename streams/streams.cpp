@@ -55,24 +55,37 @@ int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** li
     return length;
 }
 
+namespace {
+
+// A write on a missing stream moves nothing and shows its bytes in a
+// warning, once the records before it have gone out.
+int32_t warn_of_missing_write(const void* bytes, int32_t count, platform::BoxText kind) {
+    TransferFailure failure = transfer_flush(run_transfer);
+    if (failed(failure)) report_failure(failure);
+    show_missing_stream_write(bytes, count, kind);
+    return 0;
+}
+
+}  // namespace
+
 // Kept out of line: its return address tells the call site.
 POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
     const void* site = POINTREC_RETURN_ADDRESS();
     if (handle == nullptr) {
-        // The records before this write go out before its warning shows.
-        TransferFailure failure = transfer_flush(run_transfer);
-        if (failed(failure)) report_failure(failure);
-        show_missing_stream_write(bytes, count);
-        return 0;
+        return warn_of_missing_write(bytes, count, platform::BoxText::data);
     }
     WriteResult result = transfer_write(run_transfer, handle, bytes, count, site);
     if (failed(result.failure)) report_failure(result.failure);
     return result.written;
 }
 
+// On a missing stream a text's chunks show as a message, whose line breaks
+// are its own, not as bytes of data.
 int32_t write_text(Handle handle, TextArg text) {
-    return write_translated(text,
-                            [handle](const void* bytes, int32_t count) { return write_bytes(handle, bytes, count); });
+    return write_translated(text, [handle](const void* bytes, int32_t count) {
+        if (handle == nullptr) return warn_of_missing_write(bytes, count, platform::BoxText::message);
+        return write_bytes(handle, bytes, count);
+    });
 }
 
 unsigned char* stage_record_fields(Handle handle, const uint32_t* sizes) {

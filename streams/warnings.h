@@ -22,7 +22,8 @@ void warning_box(platform::Window owner, uint32_t type, const char* caption, con
 
 // The warning box of a write to a missing stream: the bytes themselves, up
 // to the first NUL and at most BOX_CAPACITY - 1 of them, taken literally.
-void show_missing_stream_write(const void* bytes, int32_t count);
+// A text's writes are a message; a record field's are data.
+void show_missing_stream_write(const void* bytes, int32_t count, platform::BoxText kind);
 
 // The warning box of a read of count bytes from a missing stream.
 void show_missing_stream_read(int32_t count);

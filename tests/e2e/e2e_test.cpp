@@ -139,18 +139,22 @@ TEST(EndToEnd, DirectoryAsInputIsAReadFailure) {
 
 // On a terminal, processed input stands for the signal keys. They are on
 // for the run only: at every exit the terminal's settings are put back as
-// they were found.
+// they were found, and lines typed ahead but not read stay for the next
+// reader (putting the settings back flushes no input).
 TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
     if (running_under_wine()) GTEST_SKIP() << "console modes are Wine's own";
     const struct {
         const char* name;
+        std::string typed;        // before the run, ending with the end-of-file key unless the run ends otherwise
         std::string output_path;  // empty for a pipe
         int status;
-        int stop_signal;  // sent once the first record is out, while the program waits for more
+        int stop_signal;   // sent once the first record is out, while the program waits for more
+        std::string left;  // what the next reader of the terminal gets
     } cases[] = {
-        {"normal run", "", 0, 0},
-        {"write failure", "/dev/full", 1, 0},
-        {"termination signal", "", -1, SIGTERM},
+        {"normal run", "1 2 typed\n\x04", "", 0, 0, ""},
+        // The first record's write fails before the second line is read.
+        {"write failure", "1 2 typed\n3 4 ahead\n", "/dev/full", 1, 0, "3 4 ahead\n"},
+        {"termination signal", "1 2 typed\n", "", -1, SIGTERM, ""},
     };
     for (const auto& c : cases) {
         int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -165,9 +169,7 @@ TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
         before.c_lflag |= ICANON;
         ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
         ASSERT_EQ(tcgetattr(terminal, &before), 0);
-        // One line, then the end-of-file key at the start of the next (unless a signal ends the run).
-        const std::string typed = c.stop_signal == 0 ? "1 2 typed\n\x04" : "1 2 typed\n";
-        ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        ASSERT_EQ(write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
         RunOptions options;
         options.input_descriptor = terminal;
         options.output_path = c.output_path;
@@ -184,6 +186,12 @@ TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
         EXPECT_EQ(after.c_oflag, before.c_oflag) << c.name;
         EXPECT_EQ(after.c_cflag, before.c_cflag) << c.name;
         EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << c.name;
+        // What is still typed ahead, without waiting for more.
+        ASSERT_EQ(fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK), 0);
+        std::string left;
+        char bytes[256];
+        for (ssize_t got; (got = read(terminal, bytes, sizeof bytes)) > 0;) left.append(bytes, got);
+        EXPECT_EQ(left, c.left) << c.name;
         close(terminal);
         close(master);
     }
@@ -230,11 +238,17 @@ TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
     }
 }
 
-// The warning stand-ins write control bytes from input as \xHH, so that a
-// label cannot reach a terminal as an escape sequence; the text's line
-// breaks and bytes from 0x80 up pass as they are.
-const std::string HOSTILE_LABEL = "\x1b]0;t\x07\x7f\xc3\xa9\x01";
-const std::string QUOTED_LABEL = "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01";
+// The warning stand-ins write control bytes from input as \xHH (C0, DEL,
+// and C1, 0x80 to 0x9F: 0x9b opens a control sequence on a terminal that
+// honours 8-bit controls), so that a label cannot reach a terminal as an
+// escape sequence; the text's line breaks and bytes from 0xA0 up pass as
+// they are.
+const std::string HOSTILE_LABEL =
+    "\x1b]0;t\x07\x7f\xc3\xa9\x01\x9b"
+    "31mRED\x80\x9f\xa0";
+const std::string QUOTED_LABEL =
+    "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01\\x9b"
+    "31mRED\\x80\\x9f\xa0";
 
 TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
     if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
@@ -246,13 +260,58 @@ TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
     RunResult result = run_program(options);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.terminal.find(QUOTED_LABEL), std::string::npos) << result.terminal;
-    EXPECT_EQ(result.terminal.find('\x1b'), std::string::npos) << result.terminal;
-    EXPECT_EQ(result.terminal.find('\x7f'), std::string::npos) << result.terminal;
+    // No control byte at all but the line breaks (CR LF on the terminal).
+    for (char character : result.terminal) {
+        auto byte = static_cast<unsigned char>(character);
+        bool control = byte < 0x20 || (byte >= 0x7f && byte < 0xa0);
+        EXPECT_TRUE(!control || byte == '\r' || byte == '\n') << "byte " << int{byte} << " in " << result.terminal;
+    }
     // The banner's line break reaches the terminal as a line break.
     std::string banner_line = plain(BANNER_TEXT_1);
     ASSERT_EQ(banner_line.back(), '\n');
     banner_line.pop_back();
     EXPECT_NE(result.terminal.find(banner_line + "\r"), std::string::npos) << result.terminal;
+}
+
+// A field's bytes as a warning shows them: up to the first NUL, each
+// control byte as \xHH, an LF or a CR among them too.
+std::string quoted_field(const std::string& field) {
+    std::string quoted;
+    for (char character : field.substr(0, field.find('\0'))) {
+        auto byte = static_cast<unsigned char>(character);
+        if ((byte >= 0x20 && byte < 0x7f) || byte >= 0xa0) {
+            quoted += character;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        quoted += escape;
+    }
+    return quoted;
+}
+
+// With the output closed, each field write is one warning on a line of its
+// own, ended by its own line break (the terminal shows each LF as CR LF).
+// Line breaks in the fields' bytes are data: -3.25 holds an LF (78 0a fb
+// ff), 0.00013 a lone CR (0d 00 00 00), 0.02573 a CR LF (0d 0a 00 00).
+TEST(EndToEnd, WarningsOnTheTerminalShowEachFieldOnALineOfItsOwn) {
+    if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
+    RunOptions options;
+    options.input = "12.5,-3.25,Gate7\n0.00013 0.02573 c\n";
+    options.close_output = true;
+    options.terminal = true;
+    RunResult result = run_program(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, banner() + summary(2));
+    std::string expected;
+    for (const std::string& fields : {record(1250000, -325000, "Gate7"), record(13, 2573, "c")}) {
+        const size_t starts[] = {0, 1, 5, 9, 13, fields.size()};
+        for (size_t field = 0; field < 5; ++field) {
+            std::string bytes = fields.substr(starts[field], starts[field + 1] - starts[field]);
+            expected += "[" + plain(WRITE_NULL_CAPTION) + "] " + quoted_field(bytes) + "\r\n";
+        }
+    }
+    EXPECT_EQ(result.terminal, expected);
 }
 
 // With no terminal the warnings go to the system log, whichever kind of
@@ -388,6 +447,35 @@ TEST(Windows, WarningBoxArguments) {
     }
     EXPECT_NE(boxes[4].rest.find("\"Gate7\""), std::string::npos) << boxes[4].rest;
     EXPECT_LT(boxes[4].rest.find("\"Gate7\""), boxes[4].rest.find(plain(WRITE_NULL_CAPTION))) << boxes[4].rest;
+}
+
+// An input that is no console (a pipe, a file) on the real console
+// program: both start-up steps ask for its mode, are refused, and write no
+// mode back.
+TEST(Windows, NoConsoleModeIsSetOnAnInputThatIsNoConsole) {
+    if (!running_under_wine()) GTEST_SKIP() << "the Windows program under Wine only";
+    for (bool from_file : {false, true}) {
+        const char* input = from_file ? "file" : "pipe";
+        InputFile file("1 2 a\n");
+        RunOptions options;
+        if (from_file) {
+            options.input_descriptor = file.descriptor;
+        } else {
+            options.input = "1 2 a\n";
+        }
+        RunResult result = run_traced(options);
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(result.output, record(100000, 200000, "a")) << input;
+        std::vector<TracedCall> asked = traced_calls(result.error, "KERNEL32.GetConsoleMode");
+        ASSERT_EQ(asked.size(), 2U) << input;
+        size_t refused = 0;
+        const std::string refusal = ":Ret  KERNEL32.GetConsoleMode() retval=00000000 ";
+        for (size_t at = result.error.find(refusal); at != std::string::npos; at = result.error.find(refusal, at + 1)) {
+            ++refused;
+        }
+        EXPECT_EQ(refused, 2U) << input;
+        EXPECT_TRUE(traced_calls(result.error, "KERNEL32.SetConsoleMode").empty()) << input;
+    }
 }
 
 // The console input mode on the real console program: the launcher sets a

@@ -155,6 +155,8 @@ TEST(MissingStreams, NullOutputShowsEachFieldAndStillCounts) {
         EXPECT_EQ(boxes[i].bytes, texts[i]) << "box " << i;
         EXPECT_EQ(boxes[i].caption, plain(WRITE_NULL_CAPTION));
         EXPECT_EQ(boxes[i].count, 0x10030U);
+        // A field's LF is data, not a line break of the warning.
+        EXPECT_EQ(boxes[i].box_text, platform::BoxText::data) << "box " << i;
     }
     EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(2));
 }
@@ -169,6 +171,7 @@ TEST(MissingStreams, NullErrorShowsBannerAndSummaryInBoxes) {
     EXPECT_EQ(boxes[0].bytes, crlf(plain(BANNER_TEXT_1)));
     EXPECT_EQ(boxes[1].bytes, crlf(plain(BANNER_TEXT_2)));
     EXPECT_EQ(boxes[2].bytes, summary(1));
+    for (const fake::Call& box : boxes) EXPECT_EQ(box.box_text, platform::BoxText::message) << box.bytes;
     EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
 }
 
@@ -296,6 +299,7 @@ TEST(Reports, WithErrorMissingTheReportGoesToBoxes) {
     EXPECT_EQ(boxes[2].bytes, crlf(plain(FATAL_OPENING_TEXT)));
     EXPECT_NE(boxes[3].bytes.find(plain(STDOUT_DISPLAY_NAME)), std::string::npos);
     EXPECT_EQ(boxes[4].bytes, crlf(plain(FATAL_CLOSING_TEXT)));
+    for (const fake::Call& box : boxes) EXPECT_EQ(box.box_text, platform::BoxText::message) << box.bytes;
 }
 
 TEST(Reports, AFailedReadIsReportedNotTakenForTheEnd) {

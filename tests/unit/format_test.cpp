@@ -80,6 +80,10 @@ TEST(FormatList, DirectiveTable) {
         {"%.2i", {5}, "0.05"},
         {"%.2i", {static_cast<uint32_t>(-5)}, "-0.05"},
         {"%.2i", {0}, "0.00"},
+        // Zeros go in front while the digits are as many as the places or fewer.
+        {"%.2i", {12}, "0.12"},
+        {"%.2i", {static_cast<uint32_t>(-12)}, "-0.12"},
+        {"%.2i", {123}, "1.23"},
         {"%.3i", {ALL_ONES}, "-0.001"},
         {"%+.2i", {5}, "+0.05"},
         {"%,.2i", {123456}, "1234.56"},
@@ -113,6 +117,7 @@ TEST(FormatList, DirectiveTable) {
         {"%~u", {ALL_ONES, ALL_ONES}, "18446744073709551615"},
         {"%~i", {0, 0x80000000U}, "-9223372036854775808"},
         {"%b", {5}, "101"},
+        {"%~b", {ALL_ONES, ALL_ONES}, std::string(64, '1')},
         {"%x", {255}, "ff"},
         {"%~x",
          {0x89abcdefU, 0x1234567U},
@@ -192,18 +197,32 @@ TEST(FormatList, ContinuesBehindTextAlreadyInTheDestination) {
         std::string held;
         std::string format;
         std::string expected;
+        int32_t capacity;
     } cases[] = {
-        {"xyz", "%>ab", "xyzab"}, {"xyz  ", "%>%w]", "xyz]"},           {"0123456789", "ab%>", "ab23456789"},
-        {"", "%>", ""},           {"0123456789", "ab  %wcd%>", "abcd"}, {"0123456789", "ab %wc%>", "abc"},
+        {"xyz", "%>ab", "xyzab", 64},
+        {"xyz  ", "%>%w]", "xyz]", 64},
+        {"0123456789", "ab%>", "ab23456789", 64},
+        {"", "%>", "", 64},
+        {"0123456789", "ab  %wcd%>", "abcd", 64},
+        {"0123456789", "ab %wc%>", "abc", 64},
+        // A held text longer than the room left is taken over only as far as the capacity.
+        {"0123456789abcdef", "%>", "012345678", 10},
+        {"0123456789abcdef", "ab%>", "ab2345678", 10},
+        {"0123456789abcdef", "%>xy", "012345678", 10},
     };
     for (const auto& c : cases) {
+        // The held text may run on past the capacity, as far as the buffer goes.
         char destination[64];
         std::memset(destination, '#', sizeof destination);
         std::strcpy(destination, c.held.c_str());
+        char before[64];
+        std::memcpy(before, destination, sizeof before);
         std::string format = c.format;
-        int32_t count = format_list(destination, 64, format.data(), FormatArgs{nullptr, 0, 0});
-        EXPECT_EQ(std::string(destination), c.expected) << c.format;
-        EXPECT_EQ(count, static_cast<int32_t>(c.expected.size())) << c.format;
+        int32_t count = format_list(destination, c.capacity, format.data(), FormatArgs{nullptr, 0, 0});
+        EXPECT_EQ(std::string(destination), c.expected) << c.format << " into " << c.capacity;
+        EXPECT_EQ(count, static_cast<int32_t>(c.expected.size())) << c.format << " into " << c.capacity;
+        EXPECT_EQ(std::memcmp(destination + c.capacity, before + c.capacity, sizeof before - c.capacity), 0)
+            << "wrote past the capacity for " << c.format;
     }
 }
 
@@ -306,6 +325,31 @@ TEST(Renderers, WriteBareDigits) {
         c.render(static_cast<uint32_t>(c.value), static_cast<uint32_t>(c.value >> 32), destination);
         EXPECT_EQ(std::string(destination), c.expected) << c.value;
         EXPECT_EQ(destination[c.expected.size() + 1], '#') << c.value;
+    }
+}
+
+// Each renderer's longest result fills exactly the room it states, from a
+// destination of that room with marks behind it.
+TEST(Renderers, LongestResultsFitTheStatedRoom) {
+    const std::string hex = plain(HEX_DIGITS);
+    const struct {
+        RenderCase longest;
+        int32_t room;
+    } cases[] = {
+        {{render_signed, 9223372036854775808ULL, "-9223372036854775808"}, SIGNED_ROOM},
+        {{render_unsigned, 18446744073709551615ULL, "18446744073709551615"}, UNSIGNED_ROOM},
+        {{render_hex, 18446744073709551615ULL, std::string(16, hex[15])}, HEX_ROOM},
+        {{render_binary, 18446744073709551615ULL, std::string(64, '1')}, BINARY_ROOM},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<int32_t>(c.longest.expected.size()) + 1, c.room) << c.longest.expected;
+        EXPECT_GE(RENDER_ROOM, c.room) << c.longest.expected;
+        std::vector<char> destination(c.room + 8, '#');
+        c.longest.render(static_cast<uint32_t>(c.longest.value), static_cast<uint32_t>(c.longest.value >> 32),
+                         destination.data());
+        EXPECT_EQ(std::string(destination.data()), c.longest.expected);
+        EXPECT_EQ(std::string(destination.begin() + c.room, destination.end()), std::string(8, '#'))
+            << "wrote past the room for " << c.longest.expected;
     }
 }
 

@@ -185,6 +185,40 @@ TEST(Descramble, AScrambledByteEqualToItsKeyStandsForTheKeysComplement) {
     EXPECT_EQ(storage[1], '\0');
 }
 
+// Only the start of a scrambled text of the table is one: no other byte of
+// the table (inside a stored text, a plain text, the table's end) is taken
+// for a stored text.
+TEST(Descramble, OnlyTheStartOfAScrambledTextIsAStoredText) {
+    const auto* table = reinterpret_cast<const char*>(&fixed_text_table);
+    std::vector<bool> starts(sizeof fixed_text_table + 1, false);
+    for (const Wording& w : all_wordings()) {
+        if (w.scrambled) starts[w.stored - table] = true;
+    }
+    for (size_t offset = 0; offset <= sizeof fixed_text_table; ++offset) {
+        EXPECT_EQ(is_scrambled_fixed_text(table + offset), starts[offset]) << "offset " << offset;
+    }
+    for (const char* plain_text : {LINE_BREAK_TEXT, ENDING_ES, ENDING_S}) {
+        EXPECT_FALSE(is_scrambled_fixed_text(plain_text)) << plain_text;
+    }
+    // A byte inside a stored text that looks like a marker is left alone, and
+    // so is the stored text around it.
+    bool marker_inside = false;
+    for (const Wording& w : all_wordings()) {
+        if (!w.scrambled) continue;
+        std::memcpy(w.stored, w.scrambled_form.c_str(), w.scrambled_form.size() + 1);
+        for (char* inside = w.stored + 1; *inside != '\0'; ++inside) {
+            auto byte = static_cast<unsigned char>(*inside);
+            if (byte < scrambler::MARKER_BASE || byte > scrambler::MARKER_LAST) continue;
+            marker_inside = true;
+            descramble_literal(inside);
+            EXPECT_EQ(std::string(w.stored), w.scrambled_form) << w.name << " at " << inside - w.stored;
+        }
+        descramble_literal(w.stored);
+        EXPECT_EQ(std::string(w.stored), w.plain) << w.name;
+    }
+    EXPECT_TRUE(marker_inside) << "no stored text holds a byte in the marker range";
+}
+
 TEST(Descramble, PlainFixedTextsAreNeverAltered) {
     descramble_literal(LINE_BREAK_TEXT);
     descramble_literal(ENDING_ES);
