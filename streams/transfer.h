@@ -76,9 +76,9 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 // next read.
 ReadResult transfer_take_line_ahead(Transfer& transfer, char* buffer, int32_t capacity, const char** line);
 
-// The line at the window's next byte when it lies there whole without a CR
-// (its LF becomes its NUL): its length, or -1, taking nothing, when it does
-// not. Nothing is read, so nothing can fail.
+// The line at the window's next byte when it lies there whole, ended by an
+// LF or a CR LF and with no other CR (its end becomes its NUL): its length,
+// or -1, taking nothing, when it does not. Nothing is read, so nothing can fail.
 inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line) {
     InputWindow& window = transfer.window;
     const uint32_t available = window.end - window.next;
@@ -86,9 +86,14 @@ inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity
     char* start = window.bytes + window.next;
     const uint32_t span = available < room ? available : room;
     const uint32_t at = find_line_break(start, span);
-    if (at == span || start[at] != '\n') return -1;
+    if (at == span) return -1;
+    uint32_t end = at + 1;
+    if (start[at] == '\r') {
+        if (end == available || start[end] != '\n') return -1;
+        ++end;
+    }
     start[at] = '\0';
-    window.next += at + 1;
+    window.next += end;
     *line = start;
     return static_cast<int32_t>(at);
 }
