@@ -6,7 +6,7 @@ namespace {
 // The entry that holds byte offset at of the batch.
 uint32_t entry_holding(const OutputBatch& batch, uint32_t at) {
     uint32_t low = 0;
-    uint32_t high = batch.entries - 1;
+    uint32_t high = batch.entry_count - 1;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
         if (batch.ends[middle] > at) {
@@ -24,9 +24,9 @@ uint32_t start_of(const OutputBatch& batch, uint32_t entry) { return entry == 0 
 // bytes from batch.flushed; batch.flushed when the first line's do not.
 uint32_t end_of_whole_lines(const OutputBatch& batch, uint32_t within) {
     uint32_t end = batch.flushed;
-    for (uint32_t i = entry_holding(batch, batch.flushed); i < batch.entries && batch.ends[i] - batch.flushed <= within;
+    for (uint32_t i = entry_holding(batch, batch.flushed); i < batch.entry_count && batch.ends[i] - batch.flushed <= within;
          ++i) {
-        if (i + 1 == batch.entries || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
+        if (i + 1 == batch.entry_count || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
     }
     return end;
 }
@@ -46,7 +46,7 @@ unsigned char* stage_entry(OutputBatch& batch, uint32_t size, const void* site, 
                            uint64_t mark) {
     unsigned char* bytes = batch.bytes + batch.length;
     batch.length += size;
-    const uint32_t entry = batch.entries++;
+    const uint32_t entry = batch.entry_count++;
     batch.ends[entry] = batch.length;
     batch.marks[entry] = mark;
     batch.line_starts[entry] = line_start;
@@ -64,16 +64,16 @@ void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_wri
     batch_clear(batch);
 }
 
-void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.entries = 0; }
+void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.entry_count = 0; }
 
 unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark) {
     return stage_entry(batch, size, site, false, line_start, mark);
 }
 
 bool batch_learn_group(OutputBatch& batch) {
-    if (batch.entries < GROUP_WRITES) return false;
-    const uint32_t first = batch.entries - GROUP_WRITES;
-    for (uint32_t i = first; i < batch.entries; ++i) {
+    if (batch.entry_count < GROUP_WRITES) return false;
+    const uint32_t first = batch.entry_count - GROUP_WRITES;
+    for (uint32_t i = first; i < batch.entry_count; ++i) {
         if (batch.grouped[i]) return false;
     }
     for (uint32_t i = 0; i < GROUP_WRITES; ++i) {

@@ -20,7 +20,7 @@ struct OutputBatch {
     uint32_t whole_write;     // a pipe: each write of the batch ends at a line's end within this; else 0
     uint32_t length;          // bytes staged
     uint32_t flushed;         // of them, bytes already on the stream
-    uint32_t entries;         // staged entries
+    uint32_t entry_count;     // staged entries
     // Entry i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
     // it was staged for the line that began at line_starts[i], while the
     // input stood at marks[i]. A single write was made at sites[i]; a group
@@ -53,7 +53,7 @@ void batch_clear(OutputBatch& batch);
 
 // Whether bytes more fit in one more entry.
 inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes) {
-    return bytes <= BATCH_CAPACITY - batch.length && batch.entries < BATCH_ENTRIES;
+    return bytes <= BATCH_CAPACITY - batch.length && batch.entry_count < BATCH_ENTRIES;
 }
 
 // Stages a write of size bytes, made at site for the line that began at

@@ -211,7 +211,7 @@ unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, const ui
     uint32_t total = 0;
     for (uint32_t i = 0; i < RECORD_WRITES; ++i) total += sizes[i];
     // Room for the five writes on their own too, before the sites are learned.
-    if (!batch_has_room(batch, total) || batch.entries + RECORD_WRITES > BATCH_ENTRIES) {
+    if (!batch_has_room(batch, total) || batch.entry_count + RECORD_WRITES > BATCH_ENTRIES) {
         *failure = transfer_flush(transfer);
         if (failed(*failure)) return nullptr;
     }

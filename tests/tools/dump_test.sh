@@ -54,12 +54,20 @@ grep -q '"first"' "$work/streamed" || fail "a record is not shown before the inp
 exec 3>&-
 wait
 
-# Memory does not grow with the stream: a 50 MB stream within a few MB.
+# Memory does not grow with the stream: a 50 MB stream takes a few MB more
+# than one of 50 KB at most. (The address sanitizer's quarantine of freed
+# memory would grow with the stream by itself: kept small here.)
 if [ -z "${POINTREC_WRAPPER:-}" ] && [ -x /usr/bin/time ]; then
-    yes '1.5 -2 label_of_some_length' | head -n 1500000 | "${pointrec[@]}" 2>/dev/null >"$work/big.bin"
-    /usr/bin/time -f %M -o "$work/peak" "${dump[@]}" <"$work/big.bin" >/dev/null || fail "dump of a large stream"
-    [ "$(tail -1 "$work/peak")" -lt 16000 ] || fail "a 50 MB stream took $(tail -1 "$work/peak") KB"
-    rm -f "$work/big.bin"
+    peak_of() {  # peak_of LINES: the inspector's peak memory, in KB, on a stream of that many records
+        yes '1.5 -2 label_of_some_length' | head -n "$1" | "${pointrec[@]}" 2>/dev/null >"$work/stream.bin"
+        ASAN_OPTIONS=quarantine_size_mb=1:${ASAN_OPTIONS:-} /usr/bin/time -f %M -o "$work/peak" "${dump[@]}" \
+            <"$work/stream.bin" >/dev/null || fail "dump of a stream of $1 records"
+        tail -1 "$work/peak"
+    }
+    small=$(peak_of 1500)
+    big=$(peak_of 1500000)
+    [ "$big" -lt $((small + 8000)) ] || fail "a 50 MB stream took $big KB, a 50 KB one $small KB"
+    rm -f "$work/stream.bin"
 fi
 
 # A failed transfer is reported with the system's reason and status 1.
