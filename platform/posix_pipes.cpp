@@ -178,7 +178,13 @@ PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
         if (ioctl(descriptor, FIONREAD, &waiting) != 0) return PipeWait::cannot_wait;
         if (waiting > static_cast<int>(already_seen)) return PipeWait::more;
         if (writer_gone(descriptor)) return PipeWait::writer_gone;
-        if (pipe_is_full(descriptor, waiting)) return PipeWait::full;
+        if (pipe_is_full(descriptor, waiting)) {
+            // Bytes written while fullness was asked fill the pipe as well:
+            // only where none came is it the bytes already seen that hold the writer up.
+            int now = 0;
+            if (ioctl(descriptor, FIONREAD, &now) == 0 && now > static_cast<int>(already_seen)) return PipeWait::more;
+            return PipeWait::full;
+        }
         if (posix::stop_signal != 0) return PipeWait::stopped;
         if (epoll_wait(write_watch, events, 2, -1) < 0 && errno != EINTR) return PipeWait::cannot_wait;
     }

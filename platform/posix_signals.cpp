@@ -46,10 +46,15 @@ void set_ticks(long nanoseconds) {
 }
 
 void note_stop_request(int signal_number, siginfo_t* info, void*) {
-    // A tick only interrupts; the same signal sent by anyone else is a stop.
-    if (signal_number == tick_signal && info != nullptr && info->si_code == SI_TIMER) return;
+    // A tick only interrupts, and comes only once a stop has; the same
+    // signal sent by anyone else is a stop.
+    if (signal_number == tick_signal && info != nullptr && info->si_code == SI_TIMER &&
+        platform::posix::stop_signal != 0) {
+        return;
+    }
     int saved = errno;
-    platform::posix::stop_signal = signal_number;
+    // The run ends by the signal that asked first.
+    if (platform::posix::stop_signal == 0) platform::posix::stop_signal = signal_number;
     char wake = 1;
     if (write(stop_pipe_writer, &wake, 1) < 0) {
         // Full already: one byte wakes every later wait.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,18 +64,40 @@ TEST(PosixStop, AWriteBegunJustAfterTheStopDoesNotWait) {
     EXPECT_EQ(status, 0) << "-1: the write waited on";
 }
 
+int signal_under_test = 0;
+
 TEST(PosixStop, EveryCaughtSignalIsAStopAndNoneComesByItself) {
+    // Real-time signals too, the lowest (the one the stop's timer uses) and the highest.
+    for (int signal_number : {SIGUSR1, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(signal_number);
+        signal_under_test = signal_number;
+        int status = in_child(
+            [] {
+                // No stop before one is asked for, however long the run waits.
+                timespec pause = {0, 20 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+                if (platform::stop_requested()) return 2;
+                raise(signal_under_test);
+                return platform::posix::stop_signal == signal_under_test ? 0 : 3;
+            },
+            5);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(PosixStop, TheRunEndsByTheFirstSignalThatAskedAndATimerTickIsNoneBeforeIt) {
     int status = in_child(
         [] {
-            // No stop before one is asked for, however long the run waits.
-            timespec pause = {0, 50 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-            if (platform::stop_requested()) return 2;
-            // Real-time signals too, the lowest and the highest.
-            raise(SIGRTMIN);
+            // Sent by another process as if it were the stop's own timer: a stop all the same.
+            siginfo_t forged = {};
+            forged.si_signo = SIGRTMIN;
+            forged.si_code = SI_TIMER;
+            forged.si_pid = getpid();
+            if (syscall(SYS_rt_sigqueueinfo, getpid(), SIGRTMIN, &forged) != 0) return 2;
             if (platform::posix::stop_signal != SIGRTMIN) return 3;
-            raise(SIGRTMAX);
-            return platform::posix::stop_signal == SIGRTMAX ? 0 : 4;
+            raise(SIGTERM);
+            raise(SIGHUP);
+            return platform::posix::stop_signal == SIGRTMIN ? 0 : 4;
         },
         5);
     EXPECT_EQ(status, 0);
