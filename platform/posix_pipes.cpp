@@ -64,14 +64,48 @@ bool watch_writes(int descriptor) {
     writes.events = EPOLLIN | EPOLLET;
     writes.data.fd = descriptor;
     if (epoll_ctl(write_watch, EPOLL_CTL_ADD, descriptor, &writes) != 0) return false;
-    if (posix::stop_pipe_reader != -1) {
-        epoll_event stop = {};
-        stop.events = EPOLLIN;
-        stop.data.fd = posix::stop_pipe_reader;
-        epoll_ctl(write_watch, EPOLL_CTL_ADD, posix::stop_pipe_reader, &stop);
+    const int wake_pipes[] = {posix::stop_pipe_reader, posix::write_notice_reader};
+    for (int wakes : wake_pipes) {
+        if (wakes == -1) continue;
+        epoll_event wake = {};
+        wake.events = EPOLLIN;
+        wake.data.fd = wakes;
+        epoll_ctl(write_watch, EPOLL_CTL_ADD, wakes, &wake);
     }
     watched_descriptor = descriptor;
     return true;
+}
+
+// A writer that finds the pipe holding bytes and fills it goes to sleep
+// without waking its reader: the system tells it only by the pipe's
+// asynchronous notice, which it sends for every write, and before a writer
+// sleeps. The notice is on only while the run waits.
+int noticed_descriptor = -1;
+
+bool notice_writes(int descriptor) {
+    if (posix::write_notice_signal == -1) return false;
+    int flags = fcntl(descriptor, F_GETFL);
+    // Whoever started us asked for notices of its own: they stay as they are.
+    if (flags == -1 || (flags & O_ASYNC) != 0) return false;
+    if (fcntl(descriptor, F_SETOWN, getpid()) != 0 || fcntl(descriptor, F_SETSIG, posix::write_notice_signal) != 0 ||
+        fcntl(descriptor, F_SETFL, flags | O_ASYNC) != 0) {
+        return false;
+    }
+    noticed_descriptor = descriptor;
+    return true;
+}
+
+void stop_noticing_writes() {
+    if (noticed_descriptor == -1) return;
+    int flags = fcntl(noticed_descriptor, F_GETFL);
+    if (flags != -1) fcntl(noticed_descriptor, F_SETFL, flags & ~O_ASYNC);
+    noticed_descriptor = -1;
+}
+
+void forget_notices() {
+    char drained[64];
+    while (posix::write_notice_reader != -1 && read(posix::write_notice_reader, drained, sizeof drained) > 0) {
+    }
 }
 
 // "/proc/self/fd/N": opened for writing, it is a second write end of the
@@ -117,6 +151,7 @@ bool writer_gone(int descriptor) {
 }  // namespace
 
 void posix::restore_input_pipe() {
+    stop_noticing_writes();
     // Refused while the pipe holds more than its old size: it then stays grown.
     if (grown_pipe != -1) fcntl(grown_pipe, F_SETPIPE_SZ, original_pipe_size);
     grown_pipe = -1;
@@ -153,6 +188,36 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     return true;
 }
 
+namespace {
+
+// Waits until more than already_seen bytes wait, the writer has gone, the
+// pipe is full or a stop has come. The watch reports each write that finds
+// the pipe empty, the notices every other.
+PipeWait wait_for_writes(int descriptor, uint32_t already_seen) {
+    epoll_event events[3];
+    for (;;) {
+        if (posix::stop_signal != 0) return PipeWait::stopped;
+        // Writes seen so far are forgotten before the pipe is looked at, so none is missed after.
+        epoll_wait(write_watch, events, 3, 0);
+        forget_notices();
+        int waiting = 0;
+        if (ioctl(descriptor, FIONREAD, &waiting) != 0) return PipeWait::cannot_wait;
+        if (waiting > static_cast<int>(already_seen)) return PipeWait::more;
+        if (writer_gone(descriptor)) return PipeWait::writer_gone;
+        if (pipe_is_full(descriptor, waiting)) {
+            // Bytes written while fullness was asked fill the pipe as well:
+            // only where none came is it the bytes already seen that hold the writer up.
+            int now = 0;
+            if (ioctl(descriptor, FIONREAD, &now) == 0 && now > static_cast<int>(already_seen)) return PipeWait::more;
+            return PipeWait::full;
+        }
+        if (posix::stop_signal != 0) return PipeWait::stopped;
+        if (epoll_wait(write_watch, events, 3, -1) < 0 && errno != EINTR) return PipeWait::cannot_wait;
+    }
+}
+
+}  // namespace
+
 PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr) return PipeWait::cannot_wait;
@@ -167,27 +232,12 @@ PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
         }
         return PipeWait::more;
     }
-    // Poll says readable while any byte waits; the watch reports each write.
     if (!watch_writes(descriptor)) return PipeWait::cannot_wait;
-    epoll_event events[2];
-    for (;;) {
-        if (posix::stop_signal != 0) return PipeWait::stopped;
-        // Writes seen so far are forgotten before the pipe is looked at, so none is missed after.
-        epoll_wait(write_watch, events, 2, 0);
-        int waiting = 0;
-        if (ioctl(descriptor, FIONREAD, &waiting) != 0) return PipeWait::cannot_wait;
-        if (waiting > static_cast<int>(already_seen)) return PipeWait::more;
-        if (writer_gone(descriptor)) return PipeWait::writer_gone;
-        if (pipe_is_full(descriptor, waiting)) {
-            // Bytes written while fullness was asked fill the pipe as well:
-            // only where none came is it the bytes already seen that hold the writer up.
-            int now = 0;
-            if (ioctl(descriptor, FIONREAD, &now) == 0 && now > static_cast<int>(already_seen)) return PipeWait::more;
-            return PipeWait::full;
-        }
-        if (posix::stop_signal != 0) return PipeWait::stopped;
-        if (epoll_wait(write_watch, events, 2, -1) < 0 && errno != EINTR) return PipeWait::cannot_wait;
-    }
+    // Without the notices a writer could sleep on the bytes kept unseen: they are taken.
+    if (!notice_writes(descriptor)) return PipeWait::full;
+    PipeWait answer = wait_for_writes(descriptor, already_seen);
+    stop_noticing_writes();
+    return answer;
 }
 
 bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {

@@ -160,6 +160,39 @@ TEST(Stop, ABegunLineStaysInAPausedPipe) {
     }
 }
 
+// A writer that finds the pipe holding a begun line and fills it in one
+// large write goes to sleep without waking its reader: the run must still
+// learn of it, take the begun line once the pipe is full, and go on.
+TEST(Stop, AWriterThatFillsThePipeInOneWriteIsNotWaitedForForever) {
+    if (running_under_emulator()) GTEST_SKIP() << "the pipe's reader is the emulator";
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "1 2 abcdefghij" + std::to_string(i) + "\n";
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    TemporaryFile output("");
+    int output_file = open(output.path.c_str(), O_WRONLY);
+    int null = open_null();
+    Child child = start(input[0], output_file, null);
+    close(input[0]);
+    close(output_file);
+    close(null);
+    ASSERT_TRUE(write_all(input[1], "3 4 y"));
+    usleep(200000);  // the begun line is kept, the run waits
+    // The large write from a process of its own, which a hung run would leave blocked.
+    pid_t writer = fork();
+    if (writer == 0) _exit(write_all(input[1], lines) ? 0 : 1);
+    close(input[1]);
+    wait_for(child, 20);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(child.ended) << "still waiting 20 s after the writer filled the pipe";
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << "status " << child.status;
+    // "3 4 y1 2 abcdefghij0" is the first line, then 99,999 more.
+    std::string expected = record(300000, 400000, "y1");
+    for (int i = 1; i < 100000; ++i) expected += record(100000, 200000, "abcdefghij" + std::to_string(i));
+    EXPECT_TRUE(output.content() == expected);
+}
+
 // A signal while a write to standard error is blocked (2>&1 on a full pipe
 // that nobody reads), during the banner or during the summary: the run ends
 // at once by the signal, with no report of a short write, and standard input
