@@ -46,7 +46,7 @@ def short(rng):
 
 def long_label(rng):
     length = rng.randrange(80, 401)
-    label = " ".join(rng.choices(WORDS, k=length // 3))[:length].rstrip()
+    label = " ".join(rng.choices(WORDS, k=length // 3))[:length]
     return ('%d.%03d,%d.%03d,"%s"' % (rng.randrange(-20000, 20000), rng.randrange(1000),
                                       rng.randrange(-20000, 20000), rng.randrange(1000), label)).encode()
 
