@@ -112,8 +112,13 @@ def shape_input(shape, size=DEFAULT_BYTES):
 
 
 def floor_plan(data):
+    pieces = data.split(b"\n")
+    if pieces[-1] == b"":
+        pieces.pop()
+    if b"\r" in data or max(map(len, pieces), default=0) >= line_model.PIECE:
+        pieces = line_model.lines_of(data)  # the model's reading, a byte at a time
     plan = bytearray()
-    for piece in line_model.lines_of(data):
+    for piece in pieces:
         made = line_model.record(piece)
         plan += struct.pack("<H", 0 if made is None else len(made) - 13)
     return bytes(plan)

@@ -95,11 +95,12 @@ def peak_memory(command, input_path):
     its own peak, since the peak survives exec."""
     if not os.access("/usr/bin/time", os.X_OK):
         return None
-    with open(input_path, "rb") as source:
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdin=source, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
-    said = result.stderr.decode(errors="replace").strip().splitlines()
-    return int(said[-1]) * 1024 if result.returncode == 0 and said and said[-1].isdigit() else None
+    with tempfile.NamedTemporaryFile("r") as report, open(input_path, "rb") as source:
+        # The figure goes to a file of its own: a program's own standard error need not end in a line break.
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdin=source,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        said = report.read().strip()
+    return int(said) * 1024 if result.returncode == 0 and said.isdigit() else None
 
 
 def records_file(path):
