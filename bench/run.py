@@ -199,8 +199,8 @@ def check_records(shapes, checked, peer, boundary_path, wine_env):
             if records_of(any_command, boundary_path, via_pipe, env) != model:
                 raise SystemExit(f"{name}: its records on the boundary input from a "
                                  f"{'pipe' if via_pipe else 'file'} differ from the line model's")
-    print(f"records checked: every shape is what it claims by the line model, and pointrec writes the model's "
-          f"records on a small input of each; "
+    print("records checked: every shape is what it claims by the line model, and pointrec writes the model's "
+          "records on a small input of each; "
           + "; ".join(f"{name} writes pointrec's records on {', '.join(commands)}"
                       for name, commands, _ in checked if name != "pointrec")
           + f"; all but Perl match the line model on {os.path.getsize(boundary_path)} bytes of boundary lines "
@@ -217,7 +217,8 @@ def check_records(shapes, checked, peer, boundary_path, wine_env):
             found = f"it failed with status {result.returncode} ({said[-1] if said else 'no message'})"
         elif result.stdout != records_file(paths["ours"]):
             ours = records_file(paths["ours"])
-            found = f"its records differ from pointrec's from byte {first_difference(ours, result.stdout)} of {len(ours)}"
+            found = (f"its records differ from pointrec's from byte {first_difference(ours, result.stdout)} "
+                     f"of {len(ours)}")
         else:
             readable[shape] = command
             continue
@@ -384,7 +385,8 @@ def main():
     try:
         shapes = {}
         for shape in shape_names:
-            paths = {"full": os.path.join(scratch, f"{shape}.txt"), "small": os.path.join(scratch, f"{shape}-small.txt")}
+            paths = {"full": os.path.join(scratch, f"{shape}.txt"),
+                     "small": os.path.join(scratch, f"{shape}-small.txt")}
             data = generate.shape_input(shape, size)
             with open(paths["full"], "wb") as out:
                 out.write(data)
@@ -446,7 +448,8 @@ def main():
         inputs = ", ".join(f"{shape} {os.path.getsize(paths['full'])} bytes ({paths['lines']} lines)"
                            for shape, paths in shapes.items())
         print(f"inputs: {inputs}; "
-              f"output to /dev/null; median of {runs} runs ({fast_runs} for {', '.join(name for name, _, fast in programs if fast)}), "
+              f"output to /dev/null; median of {runs} runs ({fast_runs} for "
+              f"{', '.join(name for name, _, fast in programs if fast)}), "
               f"programs interleaved run by run")
         print(f"machine: {machine_name()}")
         print(f"pointrec: {POINTREC} of commit {commit_of(ROOT)}" + (f"; baseline: {baseline}" if baseline else ""))
@@ -501,7 +504,8 @@ def main():
                         peak = peaks[(name, shape)]
                         ratio = None if name == "pointrec" else median_ratio(
                             samples, ("pointrec", shape, source), (name, shape, source))
-                        print(f"| {shape} | {source} | {name} | {wall:.3f} | {cpu:.3f} | {shown(peak and peak / 1e6, 1)} | "
+                        print(f"| {shape} | {source} | {name} | {wall:.3f} | {cpu:.3f} | "
+                              f"{shown(peak and peak / 1e6, 1)} | "
                               f"{shown_ratio(ratio)} |")
         if peer:
             print()
@@ -530,7 +534,8 @@ def main():
                 cells = []
                 for name in ("one-byte floor", "Perl"):
                     cells += [f"{median[(name, 'typical', source)][0]:.2f} s",
-                              shown_ratio(median_ratio(samples, ("pointrec", "typical", source), (name, "typical", source)))]
+                              shown_ratio(median_ratio(samples, ("pointrec", "typical", source),
+                                                       (name, "typical", source)))]
                 print(f"| {source} | " + " | ".join(cells) + " |")
 
         if wine:
