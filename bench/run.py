@@ -1,17 +1,29 @@
 #!/usr/bin/env python3
-"""The benchmark: pointrec against the floor of the one-byte design (a C
-program making exactly the same system calls as one-byte reads and five
-writes per record), a Perl script doing the same conversion with buffered
-I/O, and a C converter written for speed; and the Windows program under Wine
-beside the POSIX build. Every program is checked to write the same records
-first. Programs are interleaved run by run so that load from other users of
-the machine falls on all of them alike; times are medians.
+"""The benchmark: pointrec on six shapes of input (see generate.py), from a
+regular file and from a pipe, output to /dev/null, side by side with
 
-  bench/run.py [--lines N] [--runs R] [--fast-runs F] [--no-wine] [--wine-pipe-lines N]
+  - a C converter written for speed (converter.c, cc -O2),
+  - the physical floor (physical_floor.c: 1 MiB reads and a memchr count of
+    LF, nothing else), below which no conversion can go,
+  - pandas' C CSV reader with numpy packing (pandas_peer.py), on the shapes
+    where it writes pointrec's bytes,
+  - optionally a second pointrec binary (--baseline, e.g. an older build),
+
+and, on the typical lines, the slow references (the floor of the one-byte
+design, floor.c; a Perl script, convert.pl; the Windows program under Wine).
+Every program is checked to write the same records first. Programs are
+interleaved run by run, so that load from other users of the machine falls
+on all of them alike; times are medians, and a ratio is the median of the
+ratios of runs made side by side. Then callgrind counts the instructions
+pointrec's own code executes per input byte on typical lines.
+
+  bench/run.py [--quick] [--check-only] [--bytes N] [--runs R] [--fast-runs F]
+               [--baseline PATH] [--shapes S,...] [--no-slow] [--no-wine]
 """
 import argparse
 import datetime
 import os
+import platform
 import random
 import re
 import shutil
@@ -27,9 +39,19 @@ POINTREC = os.path.join(ROOT, "build", "native", "pointrec")
 WINDOWS_BUILD = os.path.join(ROOT, "build", "windows")
 WINDOWS_POINTREC = os.path.join(WINDOWS_BUILD, "pointrec.exe")
 WINE_DIR = "/usr/lib/wine"
+PANDAS_PEER = os.path.join(HERE, "pandas_peer.py")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "differential"))
 import line_model  # noqa: E402
+import generate  # noqa: E402
+
+SEPARATORS = {"short": " "}  # the column separator pandas is told; "," elsewhere
+# Why pandas may not read a shape as pointrec does; run.py finds out by trying.
+PANDAS_LIMITS = {
+    "invalid": "lines that make no record (a comment, a missing label, a number out of range, two "
+               "separators in a row) are not passed over: a line with too few or too many fields stops "
+               "the reader, a text in a number column makes the column text",
+}
 
 
 def timed(command, input_path, via_pipe, env=None):
@@ -49,19 +71,48 @@ def timed(command, input_path, via_pipe, env=None):
             feeder.stdout.close()
             feeder.wait()
         if status != 0:
-            raise SystemExit(f"{command[-1]} failed with status {status}")
+            raise SystemExit(f"{' '.join(command)} failed with status {status}")
         return wall, usage.ru_utime + usage.ru_stime
 
 
-def records_of(command, input_path, via_pipe, env=None):
+def run_for_records(command, input_path, via_pipe, env=None):
     with open(input_path, "rb") as source:
         if via_pipe:
-            result = subprocess.run(command, input=source.read(), capture_output=True, env=env)
-        else:
-            result = subprocess.run(command, stdin=source, capture_output=True, env=env)
+            return subprocess.run(command, input=source.read(), capture_output=True, env=env)
+        return subprocess.run(command, stdin=source, capture_output=True, env=env)
+
+
+def records_of(command, input_path, via_pipe, env=None):
+    result = run_for_records(command, input_path, via_pipe, env)
     if result.returncode != 0:
-        raise SystemExit(f"{command[-1]} failed with status {result.returncode}")
+        raise SystemExit(f"{' '.join(command)} failed with status {result.returncode}")
     return result.stdout
+
+
+def peak_memory(command, input_path):
+    """Peak resident bytes of one run, or None. Measured through GNU time: a
+    child started from this Python process would count its parent's pages in
+    its own peak, since the peak survives exec."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        return None
+    with tempfile.NamedTemporaryFile("r") as report, open(input_path, "rb") as source:
+        # The figure goes to a file of its own: a program's own standard error need not end in a line break.
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdin=source,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        said = report.read().strip()
+    return int(said) * 1024 if result.returncode == 0 and said.isdigit() else None
+
+
+def records_file(path):
+    with open(path, "rb") as records:
+        return records.read()
+
+
+def first_difference(ours, theirs):
+    for at, (a, b) in enumerate(zip(ours, theirs)):
+        if a != b:
+            return at
+    return min(len(ours), len(theirs))
 
 
 def boundary_input():
@@ -85,23 +136,97 @@ def boundary_input():
     return data + b"5 6 last-line-without-LF"
 
 
-def check_same_records(programs, generated_path, boundary_path, wine_env):
-    """Refuses to go on unless every program writes pointrec's records on the
-    generated input and the line model's on the boundary input."""
-    ours = records_of([POINTREC], generated_path, False)
+def python_with_pandas():
+    """An interpreter that imports pandas and numpy: Debian's python3-pandas
+    is for /usr/bin/python3, which need not be the python3 running this."""
+    for interpreter in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if os.access(interpreter, os.X_OK) and subprocess.run(
+                [interpreter, "-c", "import pandas, numpy"], capture_output=True).returncode == 0:
+            return interpreter
+    return None
+
+
+def broken_promise(shape, data):
+    """What the shape's lines fail to be, by the line model, or None."""
+    lines = data.split(b"\n")[:-1]
+    made = [line_model.record(line.replace(b"\r", b"")) for line in lines]
+    skipped = sum(record is None for record in made)
+    if shape == "invalid":
+        if not 0.25 <= skipped / len(lines) <= 0.35:
+            return f"{skipped} of {len(lines)} lines make no record, not about 30%"
+        return None
+    if skipped:
+        return f"{skipped} of {len(lines)} lines make no record"
+    checks = {
+        "short": lambda line, record: len(line) == 5,
+        "long-labels": lambda line, record: 80 <= len(record) - 14 <= 400 and b" " in record[13:],
+        "long-numbers": lambda line, record: all(
+            15 <= len(number) - 1 <= 20 for number in re.findall(rb"[0-9]*\.[0-9]*", line)),
+        "crlf": lambda line, record: line.endswith(b"\r") and b"\r" not in line[:-1],
+        "typical": lambda line, record: b"\r" not in line,
+    }
+    for line, record in zip(lines, made):
+        if not checks[shape](line, record):
+            return f"the line {line[:80]!r} is not of its shape"
+    return None
+
+
+def check_records(shapes, checked, peer, boundary_path, wine_env):
+    """Refuses to go on unless the shapes' lines are what they claim to be,
+    pointrec writes the line model's records on a small input of each shape,
+    and every checked program writes pointrec's records on each shape; the
+    fast programs must also match the model on the boundary lines from a file
+    and from a pipe. Returns the shapes the pandas peer writes pointrec's
+    records on, and why it is left out of each other one."""
+    for shape, paths in shapes.items():
+        data = open(paths["small"], "rb").read()
+        broken = broken_promise(shape, data)
+        if broken:
+            raise SystemExit(f"the {shape} input is not what it should be: {broken}")
+        model, _ = line_model.convert(data)
+        for via_pipe in (False, True):
+            if records_of([POINTREC], paths["small"], via_pipe) != model:
+                raise SystemExit(f"pointrec: its records on the small {shape} input differ from the line model's")
     with open(boundary_path, "rb") as source:
         model, _ = line_model.convert(source.read())
-    for name, command, on_boundary in programs:
-        env = wine_env if command[0].endswith("wine64") else None
-        if records_of(command, generated_path, False, env) != ours:
-            raise SystemExit(f"{name}: its records on the generated input differ from pointrec's")
+    for name, commands, on_boundary in checked:
+        any_command = next(iter(commands.values()))
+        env = wine_env if any_command[0].endswith("wine64") else None
+        for shape in commands:
+            if records_of(commands[shape], shapes[shape]["full"], False, env) != records_file(shapes[shape]["ours"]):
+                raise SystemExit(f"{name}: its records on the {shape} input differ from pointrec's")
         for via_pipe in (False, True) if on_boundary else ():
-            if records_of(command, boundary_path, via_pipe, env) != model:
+            if records_of(any_command, boundary_path, via_pipe, env) != model:
                 raise SystemExit(f"{name}: its records on the boundary input from a "
                                  f"{'pipe' if via_pipe else 'file'} differ from the line model's")
-    print(f"records checked: {', '.join(name for name, _, _ in programs)} write the same records on the "
-          f"generated input; all but Perl match the line model on {os.path.getsize(boundary_path)} bytes of "
-          f"boundary lines from a file and from a pipe")
+    print("records checked: every shape is what it claims by the line model, and pointrec writes the model's "
+          "records on a small input of each; "
+          + "; ".join(f"{name} writes pointrec's records on {', '.join(commands)}"
+                      for name, commands, _ in checked if name != "pointrec")
+          + f"; all but Perl match the line model on {os.path.getsize(boundary_path)} bytes of boundary lines "
+            f"from a file and from a pipe")
+    readable, left_out = {}, {}
+    for shape, paths in shapes.items():
+        if not peer:
+            left_out[shape] = "no interpreter here imports pandas and numpy (scripts/setup bench installs them)"
+            continue
+        command = peer + ["--separator", SEPARATORS.get(shape, ",")]
+        result = run_for_records(command, paths["full"], False)
+        if result.returncode != 0:
+            said = result.stderr.decode(errors="replace").strip().splitlines()
+            found = f"it failed with status {result.returncode} ({said[-1] if said else 'no message'})"
+        elif result.stdout != records_file(paths["ours"]):
+            ours = records_file(paths["ours"])
+            found = (f"its records differ from pointrec's from byte {first_difference(ours, result.stdout)} "
+                     f"of {len(ours)}")
+        else:
+            readable[shape] = command
+            continue
+        left_out[shape] = f"{found}; {PANDAS_LIMITS.get(shape, 'it does not read these lines as pointrec does')}"
+    print(f"pandas writes pointrec's records on: {', '.join(readable) or 'none'}")
+    for shape, why in left_out.items():
+        print(f"pandas left out of {shape}: {why}")
+    return readable
 
 
 def callgrind_profile(command, input_path, via_pipe):
@@ -190,29 +315,61 @@ def build(preset):
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def generate(path, lines, plan=os.devnull):
-    subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), path, plan, str(lines)], check=True)
+def compile_c(scratch, name, source, *flags):
+    binary = os.path.join(scratch, name)
+    subprocess.run(["cc", "-O2", *flags, "-o", binary, os.path.join(HERE, source)], check=True)
+    return binary
 
 
-def ratio(numerator, denominator):
-    return f"{numerator / denominator:.3f}" if denominator > 0 else "n/a"
+def median_ratio(samples, numerator, denominator):
+    """The median over the runs made side by side of numerator's wall time over denominator's."""
+    times = {run: wall for run, wall, _ in samples.get(denominator, [])}
+    ratios = [wall / times[run] for run, wall, _ in samples.get(numerator, []) if times.get(run, 0) > 0]
+    return statistics.median(ratios) if ratios else None
+
+
+def shown(value, digits=2):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def shown_ratio(value):
+    """Two decimals, or two significant digits for the small ratios to the slow programs."""
+    return "-" if value is None else f"{value:.2f}" if value >= 0.1 else f"{value:.2g}"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lines", type=int, default=1000000)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--fast-runs", type=int, default=21,
-                        help="runs of pointrec and the C converter, which take a fraction of a second each "
-                             "and so need more runs for a steady median (at least --runs)")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bytes", type=int, help=f"bytes per shape (default {generate.DEFAULT_BYTES}, "
+                        "3000000 with --quick)")
+    parser.add_argument("--runs", type=int, help="runs of the slow programs: pandas, Perl, the one-byte floor, "
+                        "Wine (default 3, 2 with --quick)")
+    parser.add_argument("--fast-runs", type=int, help="runs of pointrec, the C converter, the physical floor and "
+                        "the baseline, which take a fraction of a second each and so need more runs for a steady "
+                        "median (default 21, 7 with --quick; at least --runs)")
+    parser.add_argument("--shapes", default=",".join(generate.SHAPES), help="the shapes to run, comma-separated")
+    parser.add_argument("--baseline", help="a second pointrec binary to time side by side, e.g. an older build")
+    parser.add_argument("--no-slow", action="store_true",
+                        help="leave out Perl, the one-byte floor and the Windows program under Wine")
     parser.add_argument("--no-wine", action="store_true", help="leave out the Windows program under Wine")
     parser.add_argument("--wine-pipe-lines", type=int, default=100000,
-                        help="lines for the Wine pipe runs, which read a byte at a time (at most --lines)")
+                        help="lines for the Wine pipe runs, which read a byte at a time")
+    parser.add_argument("--quick", action="store_true", help="small inputs, few runs, no slow programs, no "
+                        "profile build: about a minute")
+    parser.add_argument("--check-only", action="store_true", help="generate and check, time nothing")
     arguments = parser.parse_args()
-    wine_pipe_lines = min(arguments.wine_pipe_lines, arguments.lines)
+    quick = arguments.quick
+    size = arguments.bytes or (3000000 if quick else generate.DEFAULT_BYTES)
+    runs = arguments.runs or (2 if quick else 3)
+    fast_runs = max(runs, arguments.fast_runs or (7 if quick else 21))
+    shape_names = arguments.shapes.split(",")
+    for shape in shape_names:
+        if shape not in generate.SHAPES:
+            raise SystemExit(f"no shape {shape}: the shapes are {', '.join(generate.SHAPES)}")
+    slow = not (arguments.no_slow or quick) and "typical" in shape_names
+    baseline = os.path.abspath(arguments.baseline) if arguments.baseline else None
 
     build("native")
-    use_wine = not arguments.no_wine
+    use_wine = slow and not arguments.no_wine
     if use_wine and os.path.exists(os.path.join(WINDOWS_BUILD, "CMakeCache.txt")):
         build("windows")  # an older program would be measured otherwise
     if use_wine and not os.path.exists(WINDOWS_POINTREC):
@@ -226,98 +383,160 @@ def main():
     scratch = tempfile.mkdtemp()
     wine = None
     try:
-        input_path = os.path.join(scratch, "input.txt")
-        plan_path = os.path.join(scratch, "plan.bin")
-        small_path = os.path.join(scratch, "small.txt")
-        wine_pipe_path = os.path.join(scratch, "wine-pipe.txt")
+        shapes = {}
+        for shape in shape_names:
+            paths = {"full": os.path.join(scratch, f"{shape}.txt"),
+                     "small": os.path.join(scratch, f"{shape}-small.txt")}
+            data = generate.shape_input(shape, size)
+            with open(paths["full"], "wb") as out:
+                out.write(data)
+            if shape == "typical" and slow:
+                plan_path = os.path.join(scratch, "plan.bin")
+                with open(plan_path, "wb") as out:
+                    out.write(generate.floor_plan(data))
+            with open(paths["small"], "wb") as out:
+                out.write(generate.shape_input(shape, 200000))
+            paths["lines"] = data.count(b"\n")
+            shapes[shape] = paths
+        for paths in shapes.values():
+            # On disk: the records of every shape held here would count in each child's peak memory.
+            paths["ours"] = paths["full"] + ".records"
+            with open(paths["ours"], "wb") as out:
+                out.write(records_of([POINTREC], paths["full"], False))
         empty_path = os.path.join(scratch, "empty.txt")
-        generate(input_path, arguments.lines, plan_path)
-        generate(small_path, 20000)
-        generate(wine_pipe_path, wine_pipe_lines)
         open(empty_path, "wb").close()
         boundary_path = os.path.join(scratch, "boundary.txt")
         with open(boundary_path, "wb") as out:
             out.write(boundary_input())
 
-        floor = os.path.join(scratch, "floor")
-        converter = os.path.join(scratch, "converter")
-        converter_small_blocks = os.path.join(scratch, "converter-small-blocks")
-        subprocess.run(["cc", "-O2", "-o", floor, os.path.join(HERE, "floor.c")], check=True)
-        subprocess.run(["cc", "-O2", "-o", converter, os.path.join(HERE, "converter.c")], check=True)
+        converter = compile_c(scratch, "converter", "converter.c")
         # Lines across block ends are rare with 1 MiB blocks; 13-byte blocks make them common.
-        subprocess.run(["cc", "-O2", "-DBLOCK=13", "-o", converter_small_blocks,
-                        os.path.join(HERE, "converter.c")], check=True)
+        converter_small_blocks = compile_c(scratch, "converter-small-blocks", "converter.c", "-DBLOCK=13")
+        physical_floor = compile_c(scratch, "physical-floor", "physical_floor.c")
         perl = ["perl", os.path.join(HERE, "convert.pl")]
+        interpreter = python_with_pandas()
+        peer = [interpreter, PANDAS_PEER] if interpreter else None
 
         if use_wine:
             wine = Wine(scratch)
             wine.start()
         windows = [wine.loader, WINDOWS_POINTREC] if wine else None
 
-        checked = [("pointrec", [POINTREC], True), ("Perl", perl, False), ("C converter", [converter], True),
-                   ("C converter with 13-byte blocks", [converter_small_blocks], True)]
+        every_shape = lambda command: {shape: command for shape in shapes}  # noqa: E731
+        checked = [("pointrec", every_shape([POINTREC]), True), ("C converter", every_shape([converter]), True),
+                   ("C converter with 13-byte blocks", every_shape([converter_small_blocks]), True)]
+        if baseline:
+            checked.append(("baseline", every_shape([baseline]), True))
+        if slow:
+            checked.append(("Perl", {"typical": perl}, False))
         if wine:
-            checked.append(("Windows program under Wine", windows, True))
-        check_same_records(checked, input_path, boundary_path, wine.env if wine else None)
+            checked.append(("Windows program under Wine", {"typical": windows}, True))
+        pandas_commands = check_records(shapes, checked, peer, boundary_path, wine.env if wine else None)
+        if arguments.check_only:
+            return
 
-        size = os.path.getsize(input_path)
-        print(f"input: {arguments.lines} generated lines, {size} bytes, output to /dev/null; "
-              f"median of {arguments.runs} runs ({max(arguments.runs, arguments.fast_runs)} for pointrec and the C "
-              f"converter), programs interleaved run by run")
+        # (name, its command on each shape it runs on, fast or slow)
+        programs = [("pointrec", every_shape([POINTREC]), True), ("C converter", every_shape([converter]), True),
+                    ("physical floor", every_shape([physical_floor]), True)]
+        if baseline:
+            programs.append(("baseline", every_shape([baseline]), True))
+        programs.append(("pandas", pandas_commands, False))
+        if slow:
+            floor = compile_c(scratch, "floor", "floor.c")
+            programs += [("one-byte floor", {"typical": [floor, plan_path]}, False), ("Perl", {"typical": perl}, False)]
+
+        inputs = ", ".join(f"{shape} {os.path.getsize(paths['full'])} bytes ({paths['lines']} lines)"
+                           for shape, paths in shapes.items())
+        print(f"inputs: {inputs}; "
+              f"output to /dev/null; median of {runs} runs ({fast_runs} for "
+              f"{', '.join(name for name, _, fast in programs if fast)}), "
+              f"programs interleaved run by run")
         print(f"machine: {machine_name()}")
+        print(f"pointrec: {POINTREC} of commit {commit_of(ROOT)}" + (f"; baseline: {baseline}" if baseline else ""))
         if wine:
-            print(f"Wine: {wine.version()}; the Wine pipe runs read {wine_pipe_lines} lines")
+            print(f"Wine: {wine.version()}; the Wine pipe runs read {arguments.wine_pipe_lines} lines")
         print()
 
-        names = {"pointrec": [POINTREC], "floor": [floor, plan_path], "Perl": perl, "C converter": [converter]}
+        wine_pipe_path = os.path.join(scratch, "wine-pipe.txt")
+        if wine:
+            with open(wine_pipe_path, "wb") as out:
+                out.write(b"".join(open(shapes["typical"]["full"], "rb").readlines()[:arguments.wine_pipe_lines]))
         samples = {}
 
-        def sample(key, command, path, via_pipe, env=None):
-            samples.setdefault(key, []).append(timed(command, path, via_pipe, env))
+        def sample(key, run, command, path, via_pipe, env=None):
+            samples.setdefault(key, []).append((run, *timed(command, path, via_pipe, env)))
 
-        for _ in range(arguments.runs):
-            for via_pipe in (False, True):
-                source = "pipe" if via_pipe else "file"
-                for name, command in names.items():
-                    sample((name, source), command, input_path, via_pipe)
-                    if name != "floor":  # the floor follows a plan for one input only
-                        sample((name, source, "empty"), command, empty_path, via_pipe)
-                if wine:
-                    env = wine.env
-                    if via_pipe:
-                        sample(("Wine", "pipe"), windows, wine_pipe_path, True, env)
-                        sample(("pointrec", "pipe", "Wine's input"), [POINTREC], wine_pipe_path, True)
-                    else:
-                        sample(("Wine", "file"), windows, input_path, False, env)
-                    sample(("Wine", source, "empty"), windows, empty_path, via_pipe, env)
-        # The two fast programs again, side by side, until each has its fast runs.
-        for _ in range(max(0, arguments.fast_runs - arguments.runs)):
-            for via_pipe in (False, True):
-                source = "pipe" if via_pipe else "file"
-                for name in ("pointrec", "C converter"):
-                    sample((name, source), names[name], input_path, via_pipe)
-        median = {key: (statistics.median(s[0] for s in runs), statistics.median(s[1] for s in runs))
-                  for key, runs in samples.items()}
+        for run in range(fast_runs):
+            for shape, paths in shapes.items():
+                for source in ("file", "pipe"):
+                    for name, commands, fast in programs:
+                        if shape in commands and (fast or run < runs):
+                            sample((name, shape, source), run, commands[shape], paths["full"], source == "pipe")
+            if run >= runs:
+                continue
+            # Start-up on an empty input, for the Wine per-line figures and pandas' import.
+            for source in ("file", "pipe"):
+                sample(("pointrec", "empty", source), run, [POINTREC], empty_path, source == "pipe")
+            if peer:
+                sample(("pandas", "empty", "file"), run, peer, empty_path, False)
+            if wine:
+                sample(("Wine", "typical", "file"), run, windows, shapes["typical"]["full"], False, wine.env)
+                sample(("Wine", "wine-pipe", "pipe"), run, windows, wine_pipe_path, True, wine.env)
+                sample(("pointrec", "wine-pipe", "pipe"), run, [POINTREC], wine_pipe_path, True)
+                for source in ("file", "pipe"):
+                    sample(("Wine", "empty", source), run, windows, empty_path, source == "pipe", wine.env)
+        median = {key: tuple(statistics.median(s[i] for s in runs_of) for i in (1, 2))
+                  for key, runs_of in samples.items()}
 
-        print("| input | program | wall s | CPU s | empty input, wall s |")
-        print("|---|---|---|---|---|")
-        for source in ("file", "pipe"):
-            for name in names:
-                wall, cpu = median[(name, source)]
-                empty = median.get((name, source, "empty"))
-                print(f"| {source} | {name} | {wall:.3f} | {cpu:.3f} | "
-                      f"{f'{empty[0]:.3f}' if empty else '-'} |")
+        peaks = {(name, shape): peak_memory(commands[shape], shapes[shape]["full"])
+                 for name, commands, _ in programs for shape in commands}
+        print("Every program, wall and CPU time (median), peak memory (from a file, GNU time); the ratio is "
+              "pointrec's wall time over "
+              "the program's, the median of the runs side by side:")
         print()
-        print("For the README (wall time, median; pointrec's time as a ratio of each reference's):")
+        print("| shape | input | program | wall s | CPU s | peak MB | pointrec / program |")
+        print("|---|---|---|---|---|---|---|")
+        for shape in shapes:
+            for source in ("file", "pipe"):
+                for name, _, _ in programs:
+                    if (name, shape, source) in median:
+                        wall, cpu = median[(name, shape, source)]
+                        peak = peaks[(name, shape)]
+                        ratio = None if name == "pointrec" else median_ratio(
+                            samples, ("pointrec", shape, source), (name, shape, source))
+                        print(f"| {shape} | {source} | {name} | {wall:.3f} | {cpu:.3f} | "
+                              f"{shown(peak and peak / 1e6, 1)} | "
+                              f"{shown_ratio(ratio)} |")
+        if peer:
+            print()
+            print(f"pandas on an empty input (starting Python and importing pandas): "
+                  f"{median[('pandas', 'empty', 'file')][0]:.3f} s")
         print()
-        print("| input | pointrec | pointrec / floor | pointrec / Perl | pointrec / C converter | floor | Perl "
-              "| C converter |")
-        print("|---|---|---|---|---|---|---|---|")
-        for source, label in (("file", "regular file"), ("pipe", "pipe")):
-            ours = median[("pointrec", source)][0]
-            others = [median[(name, source)][0] for name in ("floor", "Perl", "C converter")]
-            print(f"| {label} | {ours:.3f} s | " + " | ".join(ratio(ours, other) for other in others) + " | "
-                  + " | ".join(f"{other:.3f} s" for other in others) + " |")
+        references = [name for name in ("C converter", "physical floor", "pandas", "baseline")
+                      if any(name == program for program, _, _ in programs)]
+        print("Summary: pointrec's time and its ratio to each reference's (median of the runs side by side):")
+        print()
+        print("| shape | input | pointrec | " + " | ".join(f"/ {name}" for name in references) + " |")
+        print("|---|---|---|" + "---|" * len(references))
+        for shape in shapes:
+            for source in ("file", "pipe"):
+                ratios = [median_ratio(samples, ("pointrec", shape, source), (name, shape, source))
+                          for name in references]
+                print(f"| {shape} | {source} | {median[('pointrec', shape, source)][0]:.3f} s | "
+                      + " | ".join(shown_ratio(ratio) for ratio in ratios) + " |")
+        if slow:
+            print()
+            print("The slow references on the typical lines:")
+            print()
+            print("| input | one-byte floor | pointrec / one-byte floor | Perl | pointrec / Perl |")
+            print("|---|---|---|---|---|")
+            for source in ("file", "pipe"):
+                cells = []
+                for name in ("one-byte floor", "Perl"):
+                    cells += [f"{median[(name, 'typical', source)][0]:.2f} s",
+                              shown_ratio(median_ratio(samples, ("pointrec", "typical", source),
+                                                       (name, "typical", source)))]
+                print(f"| {source} | " + " | ".join(cells) + " |")
 
         if wine:
             print()
@@ -327,34 +546,47 @@ def main():
             print("| input | lines | Windows under Wine, wall s (empty) | POSIX, wall s (empty) "
                   "| Wine µs/line | POSIX µs/line | Wine / POSIX per line |")
             print("|---|---|---|---|---|---|---|")
-            for source, lines, posix_key in (("file", arguments.lines, ("pointrec", "file")),
-                                             ("pipe", wine_pipe_lines, ("pointrec", "pipe", "Wine's input"))):
-                wine_wall = median[("Wine", source)][0]
-                wine_empty = median[("Wine", source, "empty")][0]
-                posix_wall = median[posix_key][0]
-                posix_empty = median[("pointrec", source, "empty")][0]
+            for source, lines, key in (("file", shapes["typical"]["lines"], "typical"),
+                                       ("pipe", arguments.wine_pipe_lines, "wine-pipe")):
+                wine_wall = median[("Wine", key, source)][0]
+                wine_empty = median[("Wine", "empty", source)][0]
+                posix_wall = median[("pointrec", key, source)][0]
+                posix_empty = median[("pointrec", "empty", source)][0]
                 wine_cost = (wine_wall - wine_empty) / lines
                 posix_cost = (posix_wall - posix_empty) / lines
                 print(f"| {'regular file' if source == 'file' else 'pipe (one-byte reads under Wine)'} | "
                       f"{lines} | {wine_wall:.3f} ({wine_empty:.3f}) | {posix_wall:.3f} ({posix_empty:.3f}) | "
-                      f"{wine_cost * 1e6:.3f} | {posix_cost * 1e6:.3f} | {ratio(wine_cost, posix_cost)} |")
+                      f"{wine_cost * 1e6:.3f} | {posix_cost * 1e6:.3f} | {shown_ratio(wine_cost / posix_cost)} |")
             # Under Wine a Unix pipe cannot be peeked, so the program reads it a byte at a time.
-        if wine:
             wine.stop()
             wine = None
 
-        print()
-        small_size = os.path.getsize(small_path)
-        for via_pipe in (False, True):
-            source = "pipe" if via_pipe else "file"
-            own, everything, _ = own_code_breakdown(small_path, via_pipe, 10)
-            print(f"callgrind, 20000 lines ({small_size} bytes) from a {source}: {own:.1f} instructions per "
-                  f"input byte in pointrec's own code ({everything:.1f} with the C library and start-up)")
+        profile_typical_lines(scratch, converter, profile_breakdown=not quick)
+    finally:
+        if wine:
+            wine.stop()
+        shutil.rmtree(scratch)
+
+
+def profile_typical_lines(scratch, converter, profile_breakdown):
+    """Instructions per input byte on 20,000 typical lines (callgrind) and system calls per line (strace)."""
+    small_path = os.path.join(scratch, "callgrind.txt")
+    data = b"".join(generate.shape_input("typical", 600000).splitlines(keepends=True)[:20000])
+    with open(small_path, "wb") as out:
+        out.write(data)
+    small_size = len(data)
+    print()
+    for via_pipe in (False, True):
+        source = "pipe" if via_pipe else "file"
+        own, everything, _ = own_code_breakdown(small_path, via_pipe, 10)
+        print(f"callgrind, 20000 typical lines ({small_size} bytes) from a {source}: {own:.1f} instructions per "
+              f"input byte in pointrec's own code ({everything:.1f} with the C library and start-up)")
+    if profile_breakdown:
         # Link-time optimisation folds the hot path into one function; the
         # same code built without it shows where the instructions go.
         profile_build = os.path.join(ROOT, "build", "profile")
-        subprocess.run(["cmake", "-S", ROOT, "-B", profile_build, "-DCMAKE_BUILD_TYPE=Release", "-DPOINTREC_LTO=OFF",
-                        "-DPOINTREC_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "-S", ROOT, "-B", profile_build, "-DCMAKE_BUILD_TYPE=Release",
+                        "-DPOINTREC_LTO=OFF", "-DPOINTREC_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", profile_build, "--target", "pointrec", "-j", "4"], check=True,
                        stdout=subprocess.DEVNULL)
         for via_pipe in (False, True):
@@ -368,21 +600,24 @@ def main():
             print("|---|---|---|")
             for name, per_byte, share in top:
                 print(f"| `{name}` | {per_byte:.2f} | {share * 100:.1f}% |")
-        print()
-        functions = callgrind_profile([converter], small_path, False)
-        converter_own = sum(count for count, _, where in functions if where == os.path.realpath(converter))
-        print(f"callgrind, the C converter on the same 20000 lines from a file: {converter_own / small_size:.1f} "
-              f"instructions per input byte in its own code "
-              f"({sum(count for count, _, _ in functions) / small_size:.1f} with the C library and start-up)")
-        if shutil.which("strace"):
-            for via_pipe in (False, True):
-                calls = system_calls_per_line(small_path, via_pipe, 20000)
-                print(f"system calls per input line from a {'pipe' if via_pipe else 'file'} "
-                      f"(strace -c, 20000 lines): {calls:.3f}")
-    finally:
-        if wine:
-            wine.stop()
-        shutil.rmtree(scratch)
+    print()
+    functions = callgrind_profile([converter], small_path, False)
+    converter_own = sum(count for count, _, where in functions if where == os.path.realpath(converter))
+    print(f"callgrind, the C converter on the same lines from a file: {converter_own / small_size:.1f} "
+          f"instructions per input byte in its own code "
+          f"({sum(count for count, _, _ in functions) / small_size:.1f} with the C library and start-up)")
+    if shutil.which("strace"):
+        for via_pipe in (False, True):
+            calls = system_calls_per_line(small_path, via_pipe, 20000)
+            print(f"system calls per input line from a {'pipe' if via_pipe else 'file'} "
+                  f"(strace -c, 20000 lines): {calls:.3f}")
+
+
+def commit_of(directory):
+    result = subprocess.run(["git", "-C", directory, "log", "-1", "--format=%h %s"], capture_output=True, text=True)
+    dirty = subprocess.run(["git", "-C", directory, "status", "--porcelain", "--untracked-files=no"],
+                           capture_output=True, text=True).stdout.strip()
+    return (result.stdout.strip()[:60] or "unknown") + (" (with changes not committed)" if dirty else "")
 
 
 def machine_name():
@@ -403,8 +638,10 @@ def machine_name():
                     system = line.split("=", 1)[1].strip().strip('"')
     except OSError:
         pass
-    compiler = subprocess.run(["cc", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
-    return f"{os.cpu_count()} cores, {processor}, {system}, {compiler}, {datetime.date.today().isoformat()}"
+    compilers = [subprocess.run([name, "--version"], capture_output=True, text=True).stdout.split("\n")[0]
+                 for name in ("cc", "c++")]
+    return (f"{os.cpu_count()} cores, {processor}, {system}, Linux {platform.release()}, cc: {compilers[0]}, "
+            f"c++: {compilers[1]}, {datetime.date.today().isoformat()}")
 
 
 if __name__ == "__main__":
