@@ -3,6 +3,7 @@
 #include "app/line_fields.h"
 
 #include "app/point_record.h"
+#include "platform/compiler.h"
 #include "text/primitives.h"
 #include "text/scan.h"
 
@@ -40,7 +41,7 @@ int32_t find_label(const char* position, const char* limit, const char** label) 
 
 LineFields read_line_fields(const char* line) { return read_line_fields(line, line + txt_length(line) + 1); }
 
-LineFields read_line_fields(const char* line, const char* limit) {
+POINTREC_FLATTEN LineFields read_line_fields(const char* line, const char* limit) {
     // Locals, not the result's members: the numbers' reader stays inlined.
     const char* first_end = nullptr;
     const char* second_end = nullptr;

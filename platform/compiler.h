@@ -14,6 +14,7 @@ extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int6
 #pragma intrinsic(_ReturnAddress, memcpy, _BitScanForward64)
 #define POINTREC_NOINLINE __declspec(noinline)
 #define POINTREC_ALWAYS_INLINE __forceinline
+#define POINTREC_FLATTEN
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)
 // The number of zero bits below the lowest set bit of a non-zero value.
@@ -27,6 +28,9 @@ inline uint32_t trailing_zero_bits(uint64_t value) {
 #define POINTREC_NOINLINE __attribute__((noinline))
 // Kept inline where a call would cost more than the work of the function.
 #define POINTREC_ALWAYS_INLINE __attribute__((always_inline)) inline
+// Everything it calls inlined into it (where the compiler can see it: with
+// link-time optimisation, across files).
+#define POINTREC_FLATTEN __attribute__((flatten))
 #define POINTREC_RETURN_ADDRESS() __builtin_return_address(0)
 // A fixed-size copy the compiler turns into plain loads and stores.
 #define POINTREC_COPY_BYTES(destination, source, count) __builtin_memcpy(destination, source, count)
