@@ -24,8 +24,8 @@ uint32_t start_of(const OutputBatch& batch, uint32_t entry) { return entry == 0 
 // bytes from batch.flushed; batch.flushed when the first line's do not.
 uint32_t end_of_whole_lines(const OutputBatch& batch, uint32_t within) {
     uint32_t end = batch.flushed;
-    for (uint32_t i = entry_holding(batch, batch.flushed); i < batch.entry_count && batch.ends[i] - batch.flushed <= within;
-         ++i) {
+    for (uint32_t i = entry_holding(batch, batch.flushed);
+         i < batch.entry_count && batch.ends[i] - batch.flushed <= within; ++i) {
         if (i + 1 == batch.entry_count || batch.marks[i + 1] != batch.marks[i]) end = batch.ends[i];
     }
     return end;
@@ -126,19 +126,13 @@ uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_s
     return batch.line_starts[entry_holding(batch, batch.flushed)];
 }
 
-uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start) {
+bool batch_write_next_while_stopping(OutputBatch& batch) {
     // What went out before (a write the stop cut short) counts: batch.flushed.
-    const uint32_t whole_write = platform::pipe_whole_write();
-    while (batch.flushed < batch.length) {
-        // The rest of the records under way, whole, and no more than a pipe takes at once.
-        uint32_t end = end_of_whole_lines(batch, whole_write);
-        if (end == batch.flushed) break;
-        uint32_t written = 0;
-        platform::write_file_while_stopping(batch.handle, batch.bytes + batch.flushed, end - batch.flushed, &written);
-        batch.flushed += written;
-        if (batch.flushed != end) break;
-    }
-    uint64_t behind = batch_position_behind_written(batch, line_start);
-    batch_clear(batch);
-    return behind;
+    // The rest of the records under way, whole, and no more than a pipe takes at once.
+    const uint32_t end = end_of_whole_lines(batch, platform::pipe_whole_write());
+    if (end == batch.flushed) return false;
+    uint32_t written = 0;
+    platform::write_file_while_stopping(batch.handle, batch.bytes + batch.flushed, end - batch.flushed, &written);
+    batch.flushed += written;
+    return batch.flushed == end && batch.flushed < batch.length;
 }

@@ -82,10 +82,11 @@ BatchWrite batch_write_next(OutputBatch& batch);
 // entry's own, or within a group the write it would have been on its own.
 StagedWrite batch_first_unwritten(const OutputBatch& batch);
 
-// Writes, while a stop request has its way, the records under way that go
-// out whole, and returns the input position in front of the line of the
-// first write that did not all go out (line_start when every write did).
-uint64_t batch_flush_while_stopping(OutputBatch& batch, uint64_t line_start);
+// Makes, while a stop request has its way, the next write of the records
+// under way that go out whole, and answers whether it went out whole with
+// more staged behind it. batch_position_behind_written then tells where the
+// input is to be left.
+bool batch_write_next_while_stopping(OutputBatch& batch);
 
 // Where the input would be left if nothing more of the batch went out.
 uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_start);

@@ -27,7 +27,14 @@ void note_blocked_at(const Transfer& transfer, uint64_t position) {
 // the output takes them without waiting, and the input is left behind the
 // last line whose record went out whole.
 [[noreturn]] void stop(Transfer& transfer) {
-    uint64_t behind = batch_flush_while_stopping(transfer.batch, transfer.line_start);
+    OutputBatch& batch = transfer.batch;
+    // Each write noted first: should the system end the process while it is
+    // blocked, the input is left behind the records that went out before it.
+    do {
+        note_blocked_at(transfer, batch_position_behind_written(batch, transfer.line_start));
+    } while (batch_write_next_while_stopping(batch));
+    uint64_t behind = batch_position_behind_written(batch, transfer.line_start);
+    batch_clear(batch);
     window_leave_at(transfer.window, leave_position(transfer, behind));
     platform::exit_on_stop_request();
 }

@@ -86,7 +86,9 @@ TEST(OutputBatch, AStopLeavesTheInputBehindTheLastLineWhollyOut) {
         script.output_room_without_waiting = c.room;
         fake::reset(script);
         auto batch = batch_of_two_records(4096);
-        EXPECT_EQ(batch_flush_while_stopping(*batch, 20), c.left_at);
+        while (batch_write_next_while_stopping(*batch)) {
+        }
+        EXPECT_EQ(batch_position_behind_written(*batch, 20), c.left_at);
         EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE).size(), c.written);
     }
 }

@@ -268,6 +268,22 @@ TEST(Transfers, WhileBlockedTheInputIsNotedAsAStopWouldLeaveIt) {
     EXPECT_EQ(run_program(script), fake::STOP_STATUS);
     EXPECT_EQ(fake::forced_exit_position(), 0);
     EXPECT_TRUE(same_bytes(fake::input_left(), expected.input));
+
+    // The stop's own writes are noted too: ended while one of them is
+    // blocked, the input goes back no further than behind the records that
+    // went out before it (here a full batch, before the stop came).
+    const Expected longer = mixed_input(6000);
+    ASSERT_GT(longer.input.size(), 3U * 65536U);
+    fake::Script stopping = script;
+    stopping.input = longer.input;
+    stopping.kinds[1] = HandleKind::pipe;
+    stopping.stop_at_output_write = -1;
+    stopping.stop_after_input = 65536 + 1;
+    stopping.output_room_without_waiting = 0;
+    EXPECT_EQ(run_program(stopping), fake::STOP_STATUS);
+    const size_t consumed = longer.input.size() - fake::input_left().size();
+    EXPECT_GT(consumed, 0U);
+    EXPECT_EQ(fake::forced_exit_position(), static_cast<int64_t>(consumed));
 }
 
 TEST(Transfers, ARecordIsOutBeforeTheProgramWaitsForTheNextLine) {
