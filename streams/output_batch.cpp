@@ -129,6 +129,7 @@ uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_s
 bool batch_write_next_while_stopping(OutputBatch& batch) {
     // What went out before (a write the stop cut short) counts: batch.flushed.
     // The rest of the records under way, whole, and no more than a pipe takes at once.
+    if (batch.flushed == batch.length) return false;
     const uint32_t end = end_of_whole_lines(batch, platform::pipe_whole_write());
     if (end == batch.flushed) return false;
     uint32_t written = 0;
