@@ -37,7 +37,8 @@ constexpr const char* USAGE =
     "      --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when every non-empty line makes a record, 1 when some do not,\n"
-    "2 for a wrong argument or when standard input cannot be read.\n";
+    "2 for a wrong argument or when standard input cannot be read or standard\n"
+    "output cannot be written.\n";
 
 enum class Mode { skipped_and_surprises, all, counts };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/point_record.h"
 #include "tools/record_stream.h"
 #include "tools/record_text.h"
 #include "tools/tool_io.h"
@@ -51,8 +52,12 @@ bool record_line(const Options& options, uint64_t number, const StreamRecord& re
         *out += line + "\n";
         return true;
     }
-    // No number opens this line, so pointrec skips it.
-    *out += "# record " + std::to_string(number) + " has a label no input line gives back: " + shown + "\n";
+    // No number opens this line, so pointrec skips it; cut (and marked so)
+    // to one piece of a line, lest pointrec take a later piece for a line.
+    std::string comment = "# record " + std::to_string(number) + " has a label no input line gives back: " + shown;
+    const size_t piece = LINE_CAPACITY - 1;
+    if (comment.size() > piece) comment = comment.substr(0, piece - 3) + "...";
+    *out += comment + "\n";
     std::fprintf(stderr, "%s: record %llu: its label cannot be written as an input line\n", PROGRAM,
                  static_cast<unsigned long long>(number));
     return false;

@@ -107,5 +107,14 @@ cat "$work/points.bin" "$work/quote.bin" >"$work/mixed.bin"
     fail "a label that cannot be written back: $(cat "$work/error")"
 "${pointrec[@]}" <"$work/mixed.text" 2>/dev/null | cmp -s - "$work/points.bin" ||
     fail "the line of a label that cannot be written back is not skipped"
+# Its line stays one piece, however long the label: a later piece must not
+# read as a line of its own ("5 6 evil" 1023 characters in).
+python3 -c "
+import struct, sys
+opening = len('# record 1 has a label no input line gives back: 1.00000 2.00000 \"a b')
+label = b'a b' + b'z' * (1023 - opening) + b'5 6 evil ' + b'y' * 100
+sys.stdout.buffer.write(b'\x02' + struct.pack('<iii', len(label) + 14, 100000, 200000) + label + b'\0')" >"$work/long.bin"
+"${dump[@]}" --text <"$work/long.bin" 2>/dev/null | "${pointrec[@]}" 2>/dev/null | cmp -s - /dev/null ||
+    fail "a long label that cannot be written back made a record"
 
 finish pointrec-dump
