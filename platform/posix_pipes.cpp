@@ -81,24 +81,32 @@ bool watch_writes(int descriptor) {
 // asynchronous notice, which it sends for every write, and before a writer
 // sleeps. The notice is on only while the run waits.
 int noticed_descriptor = -1;
+// The stream's own flags, and whether it is set up to send its notices to
+// us (which stays so once done; only O_ASYNC turns them on and off).
+int noticing_flags = -1;
+int notices_set_up_for = -1;
 
 bool notice_writes(int descriptor) {
     if (posix::write_notice_signal == -1) return false;
-    int flags = fcntl(descriptor, F_GETFL);
-    // Whoever started us asked for notices of its own: they stay as they are.
-    if (flags == -1 || (flags & O_ASYNC) != 0) return false;
-    if (fcntl(descriptor, F_SETOWN, getpid()) != 0 || fcntl(descriptor, F_SETSIG, posix::write_notice_signal) != 0 ||
-        fcntl(descriptor, F_SETFL, flags | O_ASYNC) != 0) {
-        return false;
+    if (notices_set_up_for != descriptor) {
+        int flags = fcntl(descriptor, F_GETFL);
+        // Whoever started us asked for notices of its own: they stay as they are.
+        if (flags == -1 || (flags & O_ASYNC) != 0) return false;
+        if (fcntl(descriptor, F_SETOWN, getpid()) != 0 ||
+            fcntl(descriptor, F_SETSIG, posix::write_notice_signal) != 0) {
+            return false;
+        }
+        noticing_flags = flags;
+        notices_set_up_for = descriptor;
     }
+    if (fcntl(descriptor, F_SETFL, noticing_flags | O_ASYNC) != 0) return false;
     noticed_descriptor = descriptor;
     return true;
 }
 
 void stop_noticing_writes() {
     if (noticed_descriptor == -1) return;
-    int flags = fcntl(noticed_descriptor, F_GETFL);
-    if (flags != -1) fcntl(noticed_descriptor, F_SETFL, flags & ~O_ASYNC);
+    fcntl(noticed_descriptor, F_SETFL, noticing_flags);
     noticed_descriptor = -1;
 }
 
