@@ -160,6 +160,12 @@ bool writer_gone(int descriptor) {
 
 void posix::restore_input_pipe() {
     stop_noticing_writes();
+    // The stream goes on to its next reader as it came: no owner of its notices.
+    if (notices_set_up_for != -1) {
+        fcntl(notices_set_up_for, F_SETSIG, 0);
+        fcntl(notices_set_up_for, F_SETOWN, 0);
+        notices_set_up_for = -1;
+    }
     // Refused while the pipe holds more than its old size: it then stays grown.
     if (grown_pipe != -1) fcntl(grown_pipe, F_SETPIPE_SZ, original_pipe_size);
     grown_pipe = -1;

@@ -151,6 +151,10 @@ TEST(Stop, ABegunLineStaysInAPausedPipe) {
         EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
         // It waited for the writer, not looked again and again.
         EXPECT_LT(busy, 0.15) << "seconds of processor time while the writer paused";
+        // The pipe goes on to its next reader without the run's notices of writes.
+        EXPECT_EQ(fcntl(input[0], F_GETFL) & O_ASYNC, 0);
+        EXPECT_EQ(fcntl(input[0], F_GETOWN), 0);
+        EXPECT_EQ(fcntl(input[0], F_GETSIG), 0);
         close(input[1]);
         std::string rest = read_all(input[0]);
         close(input[0]);
