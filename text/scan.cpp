@@ -189,7 +189,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     // characters may be read, and past the range its digits are only counted.
     uint64_t magnitude = 0;
     const char* integer_digits = position;
-    for (uint32_t digit; position - integer_digits < 8 && (digit = digit_value(*position)) < 10; ++position)
+    for (uint32_t count = 0, digit; count < 8 && (digit = digit_value(*position)) < 10; ++position, ++count)
         magnitude = magnitude * 10 + digit;
     if (digit_value(*position) < 10) position = read_long_digits(position, limit, &magnitude);
     const bool past_range = magnitude > HIGHEST_MAGNITUDE;
