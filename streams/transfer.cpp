@@ -154,13 +154,6 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
     return result;
 }
 
-ReadResult transfer_take_line_ahead(Transfer& transfer, char* buffer, int32_t capacity, const char** line) {
-    const int32_t length = transfer_take_line_in_window(transfer, capacity, line);
-    if (length >= 0) return ReadResult{length, no_failure()};
-    *line = buffer;
-    return transfer_read_line_ahead(transfer, buffer, capacity);
-}
-
 ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_t count) {
     ReadResult result = {0, no_failure()};
     if (count <= 0) return result;

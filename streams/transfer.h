@@ -70,12 +70,6 @@ bool transfer_reads_ahead(Transfer& transfer, platform::Handle handle);
 // dropped, an LF ends the line; a full piece of capacity - 1 ends it too.
 ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity);
 
-// The same line, left where it lies in the window when it is there whole
-// without a CR (its LF then becomes its NUL), else read into buffer as
-// transfer_read_line_ahead does; *line says where. It stays there until the
-// next read.
-ReadResult transfer_take_line_ahead(Transfer& transfer, char* buffer, int32_t capacity, const char** line);
-
 // The line at the window's next byte when it lies there whole, ended by an
 // LF or a CR LF and with no other CR (its end becomes its NUL): its length,
 // or -1, taking nothing, when it does not. Nothing is read, so nothing can fail.

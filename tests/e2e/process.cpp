@@ -19,6 +19,31 @@
 #include <stdexcept>
 #include <tuple>
 
+int start_command(const std::vector<std::string>& command, int input, int output, int error,
+                  const std::vector<int>& ignored) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    for (int signal_number : ignored) signal(signal_number, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    // Through fresh numbers first, so that one descriptor may fill two slots.
+    int moved[3] = {fcntl(input, F_DUPFD, 10), fcntl(output, F_DUPFD, 10), fcntl(error, F_DUPFD, 10)};
+    for (int slot = 0; slot < 3; ++slot) dup2(moved[slot], slot);
+    for (int descriptor = 3; descriptor < 64; ++descriptor) close(descriptor);
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::string read_all(int descriptor) {
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+    return bytes;
+}
+
 std::vector<std::string> program_command(const std::string& null_slot, const std::vector<std::string>& before_program) {
     std::vector<std::string> command;
     if (const char* wrapper = getenv("POINTREC_WRAPPER")) {

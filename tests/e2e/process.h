@@ -51,6 +51,15 @@ std::vector<std::string> program_command(const std::string& null_slot = "",
 
 RunResult run_program(const RunOptions& options);
 
+// Starts command with input, output and error (any two may be one
+// descriptor) as its standard streams, every other descriptor closed, the
+// given signals ignored and SIGPIPE at its default; its process id.
+int start_command(const std::vector<std::string>& command, int input, int output, int error,
+                  const std::vector<int>& ignored = {});
+
+// Everything a descriptor gives until its end, or, when non-blocking, until nothing waits.
+std::string read_all(int descriptor);
+
 struct CoProcessOptions {
     bool nonblocking_input = false;  // the program finds its standard input non-blocking
     bool socket_input = false;       // standard input a stream socket (read a byte at a time), not a pipe

@@ -34,22 +34,8 @@ struct Child {
 };
 
 Child start(int input, int output, int error, const std::vector<int>& ignored = {}) {
-    std::vector<std::string> command = program_command();
     Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        for (int signal_number : ignored) signal(signal_number, SIG_IGN);
-        signal(SIGPIPE, SIG_DFL);
-        // Through fresh numbers first, so that one descriptor may fill two slots.
-        int moved[3] = {fcntl(input, F_DUPFD, 10), fcntl(output, F_DUPFD, 10), fcntl(error, F_DUPFD, 10)};
-        for (int slot = 0; slot < 3; ++slot) dup2(moved[slot], slot);
-        for (int descriptor = 3; descriptor < 64; ++descriptor) close(descriptor);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    child.pid = start_command(program_command(), input, output, error, ignored);
     return child;
 }
 
@@ -70,13 +56,6 @@ double wait_for(Child& child, double seconds) {
 
 bool ended_by(const Child& child, int signal_number) {
     return child.ended && WIFSIGNALED(child.status) && WTERMSIG(child.status) == signal_number;
-}
-
-std::string read_all(int descriptor) {
-    std::string bytes;
-    char chunk[65536];
-    for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
-    return bytes;
 }
 
 bool write_all(int descriptor, const std::string& bytes) {

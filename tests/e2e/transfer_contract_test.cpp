@@ -409,20 +409,9 @@ TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     ASSERT_GE(fcntl(output[1], F_SETPIPE_SZ, 4096), 4096);
-    std::vector<std::string> command = program_command();
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(input.descriptor, 0);
-        dup2(output[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(output[0]);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    int null = open("/dev/null", O_WRONLY);
+    pid_t child = start_command(program_command(), input.descriptor, output[1], null);
+    close(null);
     close(output[1]);
     usleep(300000);  // long enough to fill the pipe and block
     kill(child, SIGTERM);
@@ -438,10 +427,8 @@ TEST(TransferContract, TerminatingSignalWithTheOutputBlockedEndsAtOnce) {
     }
     ASSERT_TRUE(ended) << "still running 2 s after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    std::string written;
     fcntl(output[0], F_SETFL, O_NONBLOCK);
-    char chunk[8192];
-    for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
+    const std::string written = read_all(output[0]);
     close(output[0]);
     const size_t position = static_cast<size_t>(input.offset());
     expect_left_behind_the_last_whole_record(corpus, position, written, true);
@@ -502,27 +489,15 @@ TEST(TransferContract, ConsoleBreakThatCannotCancelTheWriteStillGivesInputBack) 
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     ASSERT_GE(fcntl(output[1], F_SETPIPE_SZ, 4096), 4096);
-    std::vector<std::string> command = program_command("", {launcher, "--break-inherited-output"});
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(input.descriptor, 0);
-        dup2(output[1], 1);
-        int said = open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(said, 2);
-        close(output[0]);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    int said_file = open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = start_command(program_command("", {launcher, "--break-inherited-output"}), input.descriptor,
+                                output[1], said_file);
+    close(said_file);
     close(output[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::string written;
     fcntl(output[0], F_SETFL, O_NONBLOCK);
-    char chunk[8192];
-    for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) written.append(chunk, got);
+    const std::string written = read_all(output[0]);
     close(output[0]);
     const std::string said = file_content(said_path);
     std::remove(said_path.c_str());
