@@ -34,34 +34,40 @@ fake::Script pipe_script(const std::string& input, uint32_t chunk) {
     return script;
 }
 
-TEST(InputWindow, APipeKeepsABegunLineWhileItsWriterGoesOn) {
-    // "def" is begun when the first chunk is used up; the writer then sends the rest.
-    auto window =
-        drained_pipe_window(pipe_script("abc\ndef"
-                                        "g\nhi",
-                                        7));
-    ASSERT_EQ(window_text(*window), "abc\ndef");
-    InputResult result = window_refill(*window, 4);
-    EXPECT_EQ(result.status, InputStatus::bytes);
-    // The line's bytes were never consumed: the window starts over at them.
-    EXPECT_EQ(window->base, 4U);
-    EXPECT_EQ(window->next, 3U);
-    EXPECT_EQ(window_text(*window), "defg\nhi");
-    EXPECT_EQ(fake::input_left(), "defg\nhi");
-}
-
-TEST(InputWindow, ABegunLineThatFillsThePipeIsTaken) {
-    // A pipe of three bytes, full of the begun line: its writer can only go on once they are taken.
-    fake::Script script = pipe_script("abcdefg\n", 0);
-    script.pipe_capacity = 3;
-    auto window = drained_pipe_window(script);
-    ASSERT_EQ(window_text(*window), "abc");
-    InputResult result = window_refill(*window, 0);
-    EXPECT_EQ(result.status, InputStatus::bytes);
-    EXPECT_EQ(window->base, 3U);
-    EXPECT_EQ(window->next, 0U);
-    EXPECT_EQ(window_text(*window), "def");
-    EXPECT_EQ(fake::input_left(), "defg\n");
+TEST(InputWindow, ABegunLineStaysInThePipeUnlessItFillsIt) {
+    fake::Script full = pipe_script("abcdefg\n", 0);
+    full.pipe_capacity = 3;
+    const struct {
+        const char* name;
+        fake::Script script;
+        std::string drained;  // the window before the refill
+        uint64_t keep_from;
+        uint64_t base;  // the window after it
+        uint32_t next;
+        std::string window;
+        std::string left;  // in the pipe
+    } cases[] = {
+        // "def" is begun when the first chunk is used up; the writer then
+        // sends the rest. The line's bytes were never consumed: the window
+        // starts over at them.
+        {"the writer goes on",
+         pipe_script("abc\ndef"
+                     "g\nhi",
+                     7),
+         "abc\ndef", 4, 4, 3, "defg\nhi", "defg\nhi"},
+        // A pipe of three bytes, full of the begun line: its writer can only go on once they are taken.
+        {"the begun line fills the pipe", full, "abc", 0, 3, 0, "def", "defg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = drained_pipe_window(c.script);
+        ASSERT_EQ(window_text(*window), c.drained);
+        EXPECT_EQ(window_refill(*window, c.keep_from).status, InputStatus::bytes);
+        EXPECT_EQ(window->base, c.base);
+        EXPECT_EQ(window->next, c.next);
+        EXPECT_EQ(window_text(*window), c.window);
+        EXPECT_EQ(fake::input_left(), c.left);
+    }
 }
 
 TEST(InputWindow, OnceABegunLineFilledThePipeLaterOnesAreTakenToo) {
