@@ -41,6 +41,8 @@ const char* find_quote_or_end(const char* text, const char* limit) {
 }
 
 const char* skip_blanks(const char* text) {
+    // Most fields start at once: one comparison tells no blank is there.
+    if (static_cast<unsigned char>(*text) > ' ') return text;
     while (is_blank(*text)) ++text;
     return text;
 }
@@ -118,24 +120,23 @@ constexpr uint64_t HIGHEST_MAGNITUDE = 2147483648ULL;
 // comparison tells a digit.
 uint32_t digit_value(char character) { return static_cast<uint32_t>(static_cast<unsigned char>(character)) - '0'; }
 
-// How many of the eight characters of word (the first in its lowest bits)
-// are digits before the first that is not, 0 to 8.
-POINTREC_ALWAYS_INLINE uint32_t leading_digit_count(uint64_t word) {
-    // A byte is a digit when its high half is 3 and adding 6 leaves it so.
-    // Carries and borrows only run upwards, from a byte that is no digit, so
-    // the lowest such byte is always found.
-    const uint64_t high_halves = ~(WORD_ONES * 0x0f);
-    uint64_t other =
-        ((word & high_halves) ^ (WORD_ONES * '0')) | (((word + WORD_ONES * 6) & high_halves) ^ (WORD_ONES * '0'));
-    uint64_t flags = (((other & ~WORD_HIGHS) + ~WORD_HIGHS) | other) & WORD_HIGHS;
+// The eight characters of word (the first in its lowest bits) as digit
+// values: '0' to '9' become 0 to 9, every other character 10 or more.
+POINTREC_ALWAYS_INLINE uint64_t digit_values(uint64_t word) { return word ^ (WORD_ONES * '0'); }
+
+// How many of the eight digit values are digits before the first that is
+// not, 0 to 8.
+POINTREC_ALWAYS_INLINE uint32_t leading_digit_count(uint64_t values) {
+    // A value of 10 and more gets its high bit set: its low seven bits plus
+    // 118 reach 128, or the bit was set already. No carry leaves a byte.
+    const uint64_t flags = (((values & ~WORD_HIGHS) + WORD_ONES * (0x80 - 10)) | values) & WORD_HIGHS;
     return flags == 0 ? 8 : first_flagged(flags);
 }
 
-// The value of the first count (1 to 8) characters of word, all digits.
-POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t word, uint32_t count) {
-    uint64_t digits = word - WORD_ONES * '0';
+// The number the first count (1 to 8) digit values spell.
+POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t values, uint32_t count) {
     // The digits to the top, zeros below them: the same value in eight places.
-    digits <<= 8 * (8 - count);
+    uint64_t digits = values << (8 * (8 - count));
     digits = (digits * 10 + (digits >> 8)) & 0x00ff00ff00ff00ffULL;
     digits = (digits * 100 + (digits >> 16)) & 0x0000ffff0000ffffULL;
     return static_cast<uint32_t>(digits * 10000 + (digits >> 32));
@@ -147,10 +148,10 @@ POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t word, uint32_t count) {
 const char* read_long_digits(const char* position, const char* limit, uint64_t* magnitude) {
     uint64_t value = *magnitude;
     while (limit != nullptr && limit - position >= 8) {
-        const uint64_t word = load_word(position);
-        const uint32_t count = leading_digit_count(word);
+        const uint64_t values = digit_values(load_word(position));
+        const uint32_t count = leading_digit_count(values);
         // Up to the range, times 10^8, a magnitude still fits 64 bits.
-        if (count > 0 && value <= HIGHEST_MAGNITUDE) value = value * POWERS_OF_TEN[count] + digits_value(word, count);
+        if (count > 0 && value <= HIGHEST_MAGNITUDE) value = value * POWERS_OF_TEN[count] + digits_value(values, count);
         position += count;
         if (count < 8) {
             *magnitude = value;
@@ -183,26 +184,48 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     bool negative = *position == '-';
     if (negative) ++position;
     // One pass: the integer digits and the first `places` fraction digits
-    // make the truncated magnitude; the digit behind them rounds it. The
-    // digits of most numbers are read one at a time, which costs less than a
-    // word for so few; a longer run goes on eight at a time where eight
-    // characters may be read, and past the range its digits are only counted.
+    // make the truncated magnitude; the digit behind them rounds it. A run of
+    // fewer than eight digits is read from one word where eight characters
+    // may be read; a longer run goes on eight at a time, and past the range
+    // its digits are only counted. Without a limit digits go one at a time.
     uint64_t magnitude = 0;
     const char* integer_digits = position;
-    for (uint32_t count = 0, digit; count < 8 && (digit = digit_value(*position)) < 10; ++position, ++count)
-        magnitude = magnitude * 10 + digit;
-    if (digit_value(*position) < 10) position = read_long_digits(position, limit, &magnitude);
+    uint64_t values = 0;
+    uint32_t run = 8;
+    if (limit != nullptr && limit - position >= 8)
+        run = leading_digit_count(values = digit_values(load_word(position)));
+    if (run < 8) {
+        magnitude = run == 0 ? 0 : digits_value(values, run);
+        position += run;
+    } else {
+        for (uint32_t count = 0, digit; count < 8 && (digit = digit_value(*position)) < 10; ++position, ++count)
+            magnitude = magnitude * 10 + digit;
+        if (digit_value(*position) < 10) position = read_long_digits(position, limit, &magnitude);
+    }
     const bool past_range = magnitude > HIGHEST_MAGNITUDE;
     int32_t digit_count = static_cast<int32_t>(position - integer_digits);
     int32_t scaled = 0;
-    char rounding_digit = '0';
+    bool round_up = false;
     if (*position == '.') {
         const char* fraction = ++position;
-        for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
-            magnitude = magnitude * 10 + digit;
+        run = 8;
+        if (places < 8 && limit != nullptr && limit - position >= 8)
+            run = leading_digit_count(values = digit_values(load_word(position)));
+        if (run < 8) {
+            // With the values behind the run made zeros, the first `places`
+            // of them are the scaled fraction and the next one rounds it.
+            values &= (uint64_t{1} << (8 * run)) - 1;
+            if (places > 0) magnitude = magnitude * POWERS_OF_TEN[places] + digits_value(values, places);
+            scaled = places;
+            round_up = ((values >> (8 * places)) & 0xff) >= 5;
+            position += run;
+        } else {
+            for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
+                magnitude = magnitude * 10 + digit;
+            }
+            round_up = scaled == places && digit_value(*position) >= 5 && digit_value(*position) < 10;
+            if (is_digit(*position)) position = skip_digits(position, limit);
         }
-        if (scaled == places && is_digit(*position)) rounding_digit = *position;
-        if (is_digit(*position)) position = skip_digits(position, limit);
         digit_count += static_cast<int32_t>(position - fraction);
     }
     if (end != nullptr) *end = position;
@@ -214,7 +237,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     if (past_range) return READ_OUT_OF_RANGE;
     magnitude *= POWERS_OF_TEN[places - scaled];
     if (magnitude > highest) return READ_OUT_OF_RANGE;
-    if (rounding_digit >= '5') ++magnitude;
+    if (round_up) ++magnitude;
     if (magnitude > highest) return READ_OUT_OF_RANGE;
     // In unsigned arithmetic, so that 2147483648 negates without overflow.
     if (value != nullptr)

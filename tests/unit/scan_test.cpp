@@ -201,6 +201,16 @@ void expect_both_ways_agree(const std::string& text, int32_t places) {
             << '"' << shifted << '"';
         if (general == READ_OK) EXPECT_EQ(value_within, value_general) << '"' << shifted << '"';
     }
+    // With digits behind its NUL that may be read too, as in the input window:
+    // the NUL ends the number wherever it falls in a word.
+    std::string padded = text + '\0' + std::string(16, '7');
+    const char* end_padded = nullptr;
+    int32_t value_padded = 0x5a5a5a5a;
+    int32_t within =
+        read_fixed_point_within(padded.c_str(), padded.c_str() + padded.size(), &end_padded, places, &value_padded);
+    EXPECT_EQ(within, general) << '"' << text << "\" with digits behind its end";
+    EXPECT_EQ(end_padded - padded.c_str(), end_general - text.c_str()) << '"' << text << '"';
+    if (general == READ_OK) EXPECT_EQ(value_padded, value_general) << '"' << text << '"';
 }
 
 TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
