@@ -171,6 +171,66 @@ const char* skip_digits(const char* position, const char* limit) {
     return read_long_digits(position, limit, &past_range);
 }
 
+// The highest magnitude a number of this sign may have. The sign of one
+// number says nothing of the next: computed, not chosen by a branch.
+POINTREC_ALWAYS_INLINE uint64_t highest_magnitude(bool negative) {
+    return 2147483647ULL + static_cast<uint64_t>(negative);
+}
+
+// A magnitude within the range with its sign, negated in unsigned arithmetic
+// so that 2147483648 negates without overflow.
+POINTREC_ALWAYS_INLINE int32_t signed_value(uint64_t magnitude, bool negative) {
+    const uint32_t sign_mask = 0U - static_cast<uint32_t>(negative);
+    return static_cast<int32_t>((static_cast<uint32_t>(magnitude) ^ sign_mask) - sign_mask);
+}
+
+// The end and value of a number of the common shape: fewer than eight integer
+// digits at digits, and behind a point fewer than eight fraction digits; a
+// result, or -1 when the number is of another shape. Its shape comes from
+// sixteen bytes looked at at once, so that where it ends is known before its
+// value is: the next field's reading need not wait for the value. Any byte
+// of the sixteen may be read; places is below 8.
+#if defined(__SSE2__)
+using SignedBytes16 = signed char __attribute__((vector_size(16)));
+
+POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negative, int32_t places, const char** end,
+                                                 int32_t* value) {
+    SignedBytes16 bytes;
+    POINTREC_COPY_BYTES(&bytes, digits, 16);
+    const SignedBytes16 below_zero = {'0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1,
+                                      '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1};
+    const SignedBytes16 above_nine = {'9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1,
+                                      '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1};
+    const SignedBytes16 points = {'.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'};
+    // Bytes of 0x80 and up are negative here, below '0'.
+    const uint32_t digit_bits =
+        static_cast<uint32_t>(__builtin_ia32_pmovmskb128((bytes > below_zero) & (bytes < above_nine)));
+    const uint32_t point_bits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(bytes == points));
+    // The bits above the sixteen are no digits.
+    const uint32_t run = trailing_zero_bits(~digit_bits);
+    // Fewer than eight, so that the fraction's word lies within the sixteen.
+    if (run >= 8) return -1;
+    const bool point = ((point_bits >> run) & 1) != 0;
+    const uint32_t fraction_run = point ? trailing_zero_bits(~(digit_bits >> (run + 1))) : 0;
+    // A fraction that reaches the last of the sixteen may go on.
+    if (fraction_run >= 8 || run + 1 + fraction_run >= 16) return -1;
+    if (end != nullptr) *end = digits + run + (point ? 1 + fraction_run : 0);
+    if (run + fraction_run == 0) return READ_NO_DIGITS;
+    uint64_t magnitude = run == 0 ? 0 : digits_value(digit_values(load_word(digits)), run);
+    magnitude *= POWERS_OF_TEN[places];
+    if (point) {
+        // With the values behind the run made zeros, the first `places` of
+        // them are the scaled fraction and the next one rounds it.
+        const uint64_t values = digit_values(load_word(digits + run + 1)) & ((uint64_t{1} << (8 * fraction_run)) - 1);
+        if (places > 0) magnitude += digits_value(values, static_cast<uint32_t>(places));
+        if (((values >> (8 * places)) & 0xff) >= 5) ++magnitude;
+    }
+    if (magnitude > highest_magnitude(negative)) return READ_OUT_OF_RANGE;
+    if (value != nullptr) *value = signed_value(magnitude, negative);
+    return READ_OK;
+}
+#endif
+
 }  // namespace
 
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value) {
@@ -181,8 +241,15 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
     const char* position = skip_blanks(text);
-    bool negative = *position == '-';
-    if (negative) ++position;
+    // Stepped over without a branch: signs come in no order to foresee.
+    const bool negative = *position == '-';
+    position += static_cast<int32_t>(negative);
+#if defined(__SSE2__)
+    if (places < 8 && limit != nullptr && limit - position >= 16) {
+        const int32_t result = read_short_number(position, negative, places, end, value);
+        if (result >= 0) return result;
+    }
+#endif
     // One pass: the integer digits and the first `places` fraction digits
     // make the truncated magnitude; the digit behind them rounds it. A run of
     // fewer than eight digits is read from one word where eight characters
@@ -231,7 +298,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     if (end != nullptr) *end = position;
     if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
     if (digit_count == 0) return READ_NO_DIGITS;
-    const uint64_t highest = negative ? 2147483648ULL : 2147483647ULL;
+    const uint64_t highest = highest_magnitude(negative);
     // Scaling only grows a magnitude; up to the range, scaled by up to 10^9,
     // it still fits 64 bits.
     if (past_range) return READ_OUT_OF_RANGE;
@@ -239,10 +306,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     if (magnitude > highest) return READ_OUT_OF_RANGE;
     if (round_up) ++magnitude;
     if (magnitude > highest) return READ_OUT_OF_RANGE;
-    // In unsigned arithmetic, so that 2147483648 negates without overflow.
-    if (value != nullptr)
-        *value =
-            static_cast<int32_t>(negative ? 0U - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude));
+    if (value != nullptr) *value = signed_value(magnitude, negative);
     return READ_OK;
 }
 
