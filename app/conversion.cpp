@@ -8,11 +8,11 @@
 #include "streams/streams.h"
 #include "text/primitives.h"
 
-bool convert_line(const char* line) { return convert_line(line, txt_length(line)); }
+// Its NUL is the last byte it may read.
+bool convert_line(const char* line) { return convert_line(line, line + txt_length(line) + 1); }
 
-bool convert_line(const char* line, int32_t length) {
-    // Its NUL is the last byte it may read.
-    LineFields fields = read_line_fields(line, line + length + 1);
+bool convert_line(const char* line, const char* readable) {
+    LineFields fields = read_line_fields(line, readable);
     if (fields.missing != LineField::none) return false;
     write_point_record(stream_state.output,
                        make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length));
@@ -32,8 +32,9 @@ int32_t run_conversion() {
     int64_t record_count = 0;
     char buffer[LINE_CAPACITY];
     const char* line = buffer;
-    for (int32_t length; (length = take_line(stream_state.input, buffer, LINE_CAPACITY, &line)) != -1;) {
-        if (convert_line(line, length)) ++record_count;
+    const char* readable = buffer;
+    while (take_line(stream_state.input, buffer, LINE_CAPACITY, &line, &readable) != -1) {
+        if (convert_line(line, readable)) ++record_count;
     }
     write_summary(record_count);
     return 0;

@@ -10,8 +10,9 @@ int32_t run_conversion();
 // Writes the record for one line, or nothing when it does not parse.
 // Returns whether a record was written.
 bool convert_line(const char* line);
-// The same for a line of length characters, read eight at a time where it can be.
-bool convert_line(const char* line, int32_t length);
+// The same, where every byte before readable may be read (the line's NUL
+// at least), so that its fields are scanned many bytes at a time.
+bool convert_line(const char* line, const char* readable);
 
 // The run's banner, before any input is read, and its summary after the last line.
 void write_banner();

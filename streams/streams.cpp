@@ -22,23 +22,26 @@ int32_t read_bytes(Handle handle, void* buffer, int32_t count) {
 
 int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
     const char* line = buffer;
-    int32_t length = take_line(handle, buffer, capacity, &line);
+    const char* readable = nullptr;
+    int32_t length = take_line(handle, buffer, capacity, &line, &readable);
     if (length >= 0 && line != buffer) copy_run(buffer, line, static_cast<uint32_t>(length) + 1);
     return length;
 }
 
-int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** line) {
+int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** line, const char** readable) {
     *line = buffer;
     if (capacity <= 1) {
         buffer[0] = '\0';
+        *readable = buffer + 1;
         return 0;
     }
     transfer_begin_line(run_transfer);
     if (handle != nullptr && transfer_reads_ahead(run_transfer, handle)) {
-        int32_t length = transfer_take_line_in_window(run_transfer, capacity, line);
+        int32_t length = transfer_take_line_in_window(run_transfer, capacity, line, readable);
         if (length >= 0) return length;
         ReadResult result = transfer_read_line_ahead(run_transfer, buffer, capacity);
         if (failed(result.failure)) report_failure(result.failure);
+        *readable = buffer + (result.count < 0 ? 0 : result.count) + 1;
         return result.count;
     }
     int32_t length = 0;
@@ -52,6 +55,7 @@ int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** li
         if (byte != '\r') buffer[length++] = byte;
     }
     buffer[length] = '\0';
+    *readable = buffer + length + 1;
     return length;
 }
 

@@ -73,7 +73,8 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 // The line at the window's next byte when it lies there whole, ended by an
 // LF or a CR LF and with no other CR (its end becomes its NUL): its length,
 // or -1, taking nothing, when it does not. Nothing is read, so nothing can fail.
-inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line) {
+inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line,
+                                            const char** readable) {
     InputWindow& window = transfer.window;
     const uint32_t available = window.end - window.next;
     const uint32_t room = static_cast<uint32_t>(capacity - 1);
@@ -89,6 +90,9 @@ inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity
     start[at] = '\0';
     window.next += end;
     *line = start;
+    // The window's bytes behind the line are input read ahead, or older
+    // input, or the zeros it began with: all of them may be read.
+    *readable = window.bytes + WINDOW_CAPACITY;
     return static_cast<int32_t>(at);
 }
 

@@ -10,10 +10,53 @@ constexpr int64_t HIGHEST_INT32 = 2147483647LL;
 
 }  // namespace
 
+#if defined(__SSE2__)
+// The compiler's own vector types, so that no header of a C library is needed.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Mask16 = char __attribute__((vector_size(16)));
+
+POINTREC_ALWAYS_INLINE Bytes16 load_sixteen(const char* text) {
+    Bytes16 bytes;
+    POINTREC_COPY_BYTES(&bytes, text, 16);
+    return bytes;
+}
+
+POINTREC_ALWAYS_INLINE Bytes16 sixteen_of(unsigned char byte) {
+    return Bytes16{byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte};
+}
+
+// One bit per byte of the sixteen whose mask byte is set.
+POINTREC_ALWAYS_INLINE uint32_t mask_bits(Mask16 mask) {
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(mask));
+}
+
+// One bit per byte of the sixteen at text that is below 33: every blank and
+// NUL, with the other control characters.
+POINTREC_ALWAYS_INLINE uint32_t low_byte_bits(const char* text) {
+    return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(33)));
+}
+
+// One bit per byte of the sixteen at text that is a double quote or a NUL.
+POINTREC_ALWAYS_INLINE uint32_t quote_or_end_bits(const char* text) {
+    const Bytes16 bytes = load_sixteen(text);
+    return mask_bits(static_cast<Mask16>((bytes == sixteen_of('"')) | (bytes == sixteen_of(0))));
+}
+#endif
+
 const char* find_blank_or_end(const char* text, const char* limit) {
     const char* position = text;
     for (;;) {
-        if (limit != nullptr && limit - position >= 8) {
+#if defined(__SSE2__)
+        if (limit != nullptr && limit - position >= 16) {
+            const uint32_t bits = low_byte_bits(position);
+            if (bits == 0) {
+                position += 16;
+                continue;
+            }
+            position += trailing_zero_bits(bits);
+        } else
+#endif
+            if (limit != nullptr && limit - position >= 8) {
             // Every blank and NUL lies below 33, with the other control characters.
             const uint64_t flags = bytes_below(load_word(position), 33);
             if (flags == 0) {
@@ -30,6 +73,13 @@ const char* find_blank_or_end(const char* text, const char* limit) {
 
 const char* find_quote_or_end(const char* text, const char* limit) {
     const char* position = text;
+#if defined(__SSE2__)
+    while (limit != nullptr && limit - position >= 16) {
+        const uint32_t bits = quote_or_end_bits(position);
+        if (bits != 0) return position + trailing_zero_bits(bits);
+        position += 16;
+    }
+#endif
     while (limit != nullptr && limit - position >= 8) {
         const uint64_t word = load_word(position);
         const uint64_t flags = bytes_equal(word, '"') | bytes_equal(word, 0);
@@ -191,21 +241,11 @@ POINTREC_ALWAYS_INLINE int32_t signed_value(uint64_t magnitude, bool negative) {
 // value is: the next field's reading need not wait for the value. Any byte
 // of the sixteen may be read; places is below 8.
 #if defined(__SSE2__)
-using SignedBytes16 = signed char __attribute__((vector_size(16)));
-
 POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negative, int32_t places, const char** end,
                                                  int32_t* value) {
-    SignedBytes16 bytes;
-    POINTREC_COPY_BYTES(&bytes, digits, 16);
-    const SignedBytes16 below_zero = {'0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1,
-                                      '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1, '0' - 1};
-    const SignedBytes16 above_nine = {'9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1,
-                                      '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1, '9' + 1};
-    const SignedBytes16 points = {'.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'};
-    // Bytes of 0x80 and up are negative here, below '0'.
-    const uint32_t digit_bits =
-        static_cast<uint32_t>(__builtin_ia32_pmovmskb128((bytes > below_zero) & (bytes < above_nine)));
-    const uint32_t point_bits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(bytes == points));
+    const Bytes16 bytes = load_sixteen(digits);
+    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(bytes - sixteen_of('0') < sixteen_of(10)));
+    const uint32_t point_bits = mask_bits(static_cast<Mask16>(bytes == sixteen_of('.')));
     // The bits above the sixteen are no digits.
     const uint32_t run = trailing_zero_bits(~digit_bits);
     // Fewer than eight, so that the fraction's word lies within the sixteen.
