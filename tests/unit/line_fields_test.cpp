@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/line_fields.h"
 #include "text/scan.h"
@@ -61,6 +62,48 @@ TEST(LineFields, ConvertedLineHoldsItsValuesAndLabelInsideTheLine) {
     EXPECT_EQ(fields.second_value, 200000);
     EXPECT_EQ(std::string(fields.label, static_cast<size_t>(fields.label_length)), "Main gate");
     EXPECT_EQ(offset(line, fields.label), 10);
+}
+
+TEST(LineFields, InputBehindTheLineIsNeverReadAsPartOfIt) {
+    // In the read-ahead window a line's fields may be scanned past its NUL,
+    // where the next lines lie: the same fields, wherever the NUL falls in
+    // the bytes looked at together.
+    std::vector<std::string> lines = {"12.5,-3.25,Gate7", "1,,2 x", "1 2", "1 2 ", "7", "-21474.83648 1 x", ""};
+    for (int length = 0; length <= 40; ++length) {
+        const std::string label(static_cast<size_t>(length), 'q');
+        lines.push_back("3.25 -1 " + label);
+        lines.push_back("3.25 -1 \"" + label);
+        lines.push_back("3.25 -1 \"" + label + "\"");
+        lines.push_back(std::string(static_cast<size_t>(length), '1') + ".5 2 x");
+        lines.push_back("1." + std::string(static_cast<size_t>(length), '2') + " 2 x");
+        lines.push_back("1 2." + std::string(static_cast<size_t>(length), '3'));
+    }
+    const std::string behind = std::string(1, '\0') + "9 8 \"a label that runs on\" 77777777777777777777";
+    for (const std::string& line : lines) {
+        const LineFields alone = read_line_fields(line.c_str());
+        const std::string bytes = line + behind;
+        const LineFields within = read_line_fields(bytes.c_str(), bytes.c_str() + bytes.size());
+        EXPECT_EQ(within.missing, alone.missing) << line;
+        EXPECT_EQ(within.number_result, alone.number_result) << line;
+        EXPECT_EQ(offset(bytes, within.first_end), offset(line, alone.first_end)) << line;
+        EXPECT_EQ(offset(bytes, within.second_end), offset(line, alone.second_end)) << line;
+        EXPECT_EQ(within.first_value, alone.first_value) << line;
+        EXPECT_EQ(within.second_value, alone.second_value) << line;
+        EXPECT_EQ(offset(bytes, within.label), offset(line, alone.label)) << line;
+        EXPECT_EQ(within.label_length, alone.label_length) << line;
+    }
+    // A label ends at its first blank however far into the bytes looked at
+    // together it falls; a control character that is no blank is part of it.
+    for (int length = 1; length <= 40; ++length) {
+        for (const char* after : {" rest of the line", "\trest", "\x0bx", "\r"}) {
+            const std::string label = std::string(static_cast<size_t>(length - 1), 'q') + "\x01";
+            const std::string line = "3.25 -1 " + label + after;
+            const std::string bytes = line + behind;
+            const LineFields fields = read_line_fields(bytes.c_str(), bytes.c_str() + bytes.size());
+            ASSERT_EQ(fields.missing, LineField::none) << line;
+            EXPECT_EQ(std::string(fields.label, static_cast<size_t>(fields.label_length)), label) << line;
+        }
+    }
 }
 
 }  // namespace
