@@ -186,10 +186,12 @@ POINTREC_ALWAYS_INLINE uint32_t leading_digit_count(uint64_t values) {
 // The number the first count (1 to 8) digit values spell.
 POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t values, uint32_t count) {
     // The digits to the top, zeros below them: the same value in eight places.
+    // Each step joins neighbours in one multiplication: the lower (earlier)
+    // one times 10, 100 or 10000, plus the higher, lands in the higher's place.
     uint64_t digits = values << (8 * (8 - count));
-    digits = (digits * 10 + (digits >> 8)) & 0x00ff00ff00ff00ffULL;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000ffff0000ffffULL;
-    return static_cast<uint32_t>(digits * 10000 + (digits >> 32));
+    digits = (digits * (10 * 256 + 1)) >> 8;
+    digits = ((digits & 0x00ff00ff00ff00ffULL) * (100 * 65536 + 1)) >> 16;
+    return static_cast<uint32_t>(((digits & 0x0000ffff0000ffffULL) * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
 }
 
 // Where the run of digits at position ends, read eight at a time while eight
