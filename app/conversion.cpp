@@ -14,8 +14,8 @@ bool convert_line(const char* line) { return convert_line(line, line + txt_lengt
 bool convert_line(const char* line, const char* readable) {
     LineFields fields = read_line_fields(line, readable);
     if (fields.missing != LineField::none) return false;
-    write_point_record(stream_state.output,
-                       make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length));
+    write_point_record(stream_state.output, make_point_record(fields.first_value, fields.second_value, fields.label,
+                                                              fields.label_length, readable));
     return true;
 }
 

@@ -18,9 +18,11 @@ struct PointRecord {
     int32_t second_value;
     const char* label;  // label_length characters, not necessarily followed by a NUL
     int32_t label_length;
+    const char* readable;  // every byte from label up to it may be read
 };
 
-PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length);
+PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length,
+                              const char* readable);
 
 // Five writes, one per field, each multi-byte field little-endian; the label
 // goes out with a NUL. Where the writes are staged, a record is put straight

@@ -14,6 +14,9 @@ inline constexpr uint32_t BATCH_CAPACITY = 65536;
 // (a record's). Groups of the fewest bytes still fill the bytes first.
 inline constexpr uint32_t BATCH_ENTRIES = 8192;
 inline constexpr uint32_t GROUP_WRITES = 5;
+// Bytes behind the batch's capacity that may be written, never sent: a copy
+// into the last staged bytes may move whole blocks.
+inline constexpr uint32_t BATCH_SLACK = 16;
 
 struct OutputBatch {
     platform::Handle handle;  // the stream whose writes are staged
@@ -34,7 +37,7 @@ struct OutputBatch {
     bool group_known;
     const void* group_sites[GROUP_WRITES];
     uint32_t group_sizes[GROUP_WRITES - 1];
-    unsigned char bytes[BATCH_CAPACITY];
+    unsigned char bytes[BATCH_CAPACITY + BATCH_SLACK];
 };
 
 // One staged write, as its own write would have shown it.

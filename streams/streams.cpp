@@ -100,6 +100,8 @@ unsigned char* stage_record_fields(Handle handle, const uint32_t* sizes) {
     return at;
 }
 
+static_assert(STAGED_SLACK <= BATCH_SLACK, "the batch has the room behind a record that its callers may write");
+
 void learn_record_fields(Handle handle) { transfer_learn_record(run_transfer, handle); }
 
 void exit_program(int32_t status) {

@@ -32,7 +32,10 @@ int32_t write_text(platform::Handle handle, TextArg text);
 
 // Where a record's five fields go, staged at once; null when the caller
 // writes them one by one with write_bytes (and then calls
-// learn_record_fields). Room for the whole record is made either way.
+// learn_record_fields). Room for the whole record is made either way, and
+// the STAGED_SLACK bytes behind a staged record may be written too (what is
+// staged next takes their place).
+inline constexpr uint32_t STAGED_SLACK = 16;
 unsigned char* stage_record_fields(platform::Handle handle, const uint32_t* sizes);
 void learn_record_fields(platform::Handle handle);
 
