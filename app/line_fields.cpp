@@ -16,7 +16,7 @@ const char* read_value_and_separator(const char* position, const char* limit, co
     int32_t read = read_fixed_point_within(position, limit, end, FIXED_POINT_PLACES, value);
     *result = read;
     if (read != READ_OK) return nullptr;
-    if (**end == '\0') return nullptr;
+    if (ends_line_text(**end)) return nullptr;
     return *end + 1;
 }
 
@@ -24,8 +24,8 @@ const char* read_value_and_separator(const char* position, const char* limit, co
 // quotes, found and measured in the line itself; its length, or -1 when
 // there is no token.
 int32_t find_label(const char* position, const char* limit, const char** label) {
-    const char* from = skip_blanks(position);
-    if (*from == '\0') return -1;
+    const char* from = skip_line_blanks(position);
+    if (ends_line_text(*from)) return -1;
     const char* end = nullptr;
     if (*from == '"') {
         ++from;

@@ -19,7 +19,9 @@ struct LineFields {
     int32_t label_length = 0;
 };
 
-// Reads the fields of a NUL-terminated line; missing names the first field
+// Reads the fields of a line whose text ends at its first NUL, LF or CR (a
+// line from the read-ahead window is followed by its LF or CR LF and the next
+// lines, a line taken out of the input by a NUL); missing names the first field
 // that does not read, and the fields behind it keep their defaults. A number
 // that does not read still has its end (the scanner always sets it).
 LineFields read_line_fields(const char* line);

@@ -24,7 +24,10 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
     const char* line = buffer;
     const char* readable = nullptr;
     int32_t length = take_line(handle, buffer, capacity, &line, &readable);
-    if (length >= 0 && line != buffer) copy_run(buffer, line, static_cast<uint32_t>(length) + 1);
+    if (length >= 0 && line != buffer) {
+        copy_run(buffer, line, static_cast<uint32_t>(length));
+        buffer[length] = '\0';
+    }
     return length;
 }
 

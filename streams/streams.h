@@ -18,9 +18,10 @@ int32_t read_bytes(platform::Handle handle, void* buffer, int32_t count);
 int32_t read_line(platform::Handle handle, char* buffer, int32_t capacity);
 
 // The same line, left where it lies in the read-ahead window when it can be
-// (*line then points there), else read into buffer; it stays valid until the
-// next read. Every byte before *readable may be read: the line's NUL, and in
-// the window the bytes behind it, so that a scan may look at many at once.
+// (*line then points there, and the line's LF or CR LF follows it, not a
+// NUL), else read into buffer with a NUL; it stays valid until the next read.
+// Every byte before *readable may be read: the byte behind the line, and in
+// the window the bytes behind that, so that a scan may look at many at once.
 int32_t take_line(platform::Handle handle, char* buffer, int32_t capacity, const char** line, const char** readable);
 
 // Bytes written, 0 to count. A null handle shows the bytes in a warning box;

@@ -71,8 +71,9 @@ bool transfer_reads_ahead(Transfer& transfer, platform::Handle handle);
 ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity);
 
 // The line at the window's next byte when it lies there whole, ended by an
-// LF or a CR LF and with no other CR (its end becomes its NUL): its length,
-// or -1, taking nothing, when it does not. Nothing is read, so nothing can fail.
+// LF or a CR LF and with no other CR: its length, or -1, taking nothing, when
+// it does not. The window's bytes stay as they came: the line's text ends at
+// its LF or CR. Nothing is read, so nothing can fail.
 inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line,
                                             const char** readable) {
     InputWindow& window = transfer.window;
@@ -87,7 +88,6 @@ inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity
         if (end == available || start[end] != '\n') return -1;
         ++end;
     }
-    start[at] = '\0';
     window.next += end;
     *line = start;
     // The window's bytes behind the line are input read ahead, or older

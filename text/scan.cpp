@@ -36,10 +36,11 @@ POINTREC_ALWAYS_INLINE uint32_t low_byte_bits(const char* text) {
     return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(33)));
 }
 
-// One bit per byte of the sixteen at text that is a double quote or a NUL.
+// One bit per byte of the sixteen at text that is a double quote or ends a line's text.
 POINTREC_ALWAYS_INLINE uint32_t quote_or_end_bits(const char* text) {
     const Bytes16 bytes = load_sixteen(text);
-    return mask_bits(static_cast<Mask16>((bytes == sixteen_of('"')) | (bytes == sixteen_of(0))));
+    return mask_bits(static_cast<Mask16>((bytes == sixteen_of('"')) | (bytes == sixteen_of(0)) |
+                                         (bytes == sixteen_of('\n')) | (bytes == sixteen_of('\r'))));
 }
 #endif
 
@@ -82,11 +83,12 @@ const char* find_quote_or_end(const char* text, const char* limit) {
 #endif
     while (limit != nullptr && limit - position >= 8) {
         const uint64_t word = load_word(position);
-        const uint64_t flags = bytes_equal(word, '"') | bytes_equal(word, 0);
+        const uint64_t flags =
+            bytes_equal(word, '"') | bytes_equal(word, 0) | bytes_equal(word, '\n') | bytes_equal(word, '\r');
         if (flags != 0) return position + first_flagged(flags);
         position += 8;
     }
-    while (*position != '"' && *position != '\0') ++position;
+    while (*position != '"' && !ends_line_text(*position)) ++position;
     return position;
 }
 
@@ -94,6 +96,12 @@ const char* skip_blanks(const char* text) {
     // Most fields start at once: one comparison tells no blank is there.
     if (static_cast<unsigned char>(*text) > ' ') return text;
     while (is_blank(*text)) ++text;
+    return text;
+}
+
+const char* skip_line_blanks(const char* text) {
+    if (static_cast<unsigned char>(*text) > ' ') return text;
+    while (is_blank(*text) && !ends_line_text(*text)) ++text;
     return text;
 }
 
@@ -276,18 +284,21 @@ POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negati
 }  // namespace
 
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value) {
-    return read_fixed_point_within(text, nullptr, end, places, value);
+    return read_fixed_point_within(skip_blanks(text), nullptr, end, places, value);
 }
 
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
-    const char* position = skip_blanks(text);
+    const char* position = skip_line_blanks(text);
     // Stepped over without a branch: signs come in no order to foresee.
     const bool negative = *position == '-';
     position += static_cast<int32_t>(negative);
+    // Where eight characters may be read, many are looked at at once; but a
+    // lone digit (the second character no digit or point) goes faster on its own.
+    const bool wide = limit != nullptr && limit - position >= 8 && (is_digit(position[1]) || position[1] == '.');
 #if defined(__SSE2__)
-    if (places < 8 && limit != nullptr && limit - position >= 16) {
+    if (wide && places < 8 && limit - position >= 16) {
         const int32_t result = read_short_number(position, negative, places, end, value);
         if (result >= 0) return result;
     }
@@ -301,8 +312,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     const char* integer_digits = position;
     uint64_t values = 0;
     uint32_t run = 8;
-    if (limit != nullptr && limit - position >= 8)
-        run = leading_digit_count(values = digit_values(load_word(position)));
+    if (wide) run = leading_digit_count(values = digit_values(load_word(position)));
     if (run < 8) {
         magnitude = run == 0 ? 0 : digits_value(values, run);
         position += run;

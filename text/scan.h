@@ -17,14 +17,20 @@ inline constexpr int32_t FIXED_POINT_SCRATCH = 100;
 inline bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
 inline bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
-// The first blank or NUL at or after text; characters are looked at eight
-// at a time where eight may be read before limit.
+// Whether a character ends a line's text: its NUL, or the LF or CR behind a
+// line that is read where it lies among the bytes that follow it.
+inline bool ends_line_text(char character) { return character == '\0' || character == '\n' || character == '\r'; }
+
+// The first blank or NUL at or after text; characters are looked at many at
+// a time where that many may be read before limit.
 const char* find_blank_or_end(const char* text, const char* limit);
-// The first double quote or NUL at or after text, the same way.
+// The first double quote or end of a line's text at or after text, the same way.
 const char* find_quote_or_end(const char* text, const char* limit);
 
 // The first position at or after text that holds no blank.
 const char* skip_blanks(const char* text);
+// The same, stopping at the end of a line's text: an LF or CR is not skipped.
+const char* skip_line_blanks(const char* text);
 // The first non-blank position at or after text, or null when only blanks remain.
 const char* next_token(const char* text);
 // The last character (inclusive) of the token that starts at start.
@@ -43,8 +49,9 @@ int32_t read_integer(const char* text, const char** end, int32_t* value);
 // away from zero on the first dropped digit. The end is always set.
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value);
 
-// The same, reading digits eight at a time where the eight characters lie
-// before limit (null: one at a time): any byte before limit may be read.
+// The same, reading digits many at a time where that many characters lie
+// before limit (null: one at a time): any byte before limit may be read. The
+// blanks before the number are skipped up to the end of a line's text.
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value);
 
 // The same, by way of the number's text read back as an integer: the

@@ -65,9 +65,10 @@ TEST(LineFields, ConvertedLineHoldsItsValuesAndLabelInsideTheLine) {
 }
 
 TEST(LineFields, InputBehindTheLineIsNeverReadAsPartOfIt) {
-    // In the read-ahead window a line's fields may be scanned past its NUL,
-    // where the next lines lie: the same fields, wherever the NUL falls in
-    // the bytes looked at together.
+    // In the read-ahead window a line's fields may be scanned past its end,
+    // where the next lines lie, and its end is its LF or CR LF: the same
+    // fields as on its own, wherever the end falls in the bytes looked at
+    // together.
     std::vector<std::string> lines = {"12.5,-3.25,Gate7", "1,,2 x", "1 2", "1 2 ", "7", "-21474.83648 1 x", ""};
     for (int length = 0; length <= 40; ++length) {
         const std::string label(static_cast<size_t>(length), 'q');
@@ -78,19 +79,23 @@ TEST(LineFields, InputBehindTheLineIsNeverReadAsPartOfIt) {
         lines.push_back("1." + std::string(static_cast<size_t>(length), '2') + " 2 x");
         lines.push_back("1 2." + std::string(static_cast<size_t>(length), '3'));
     }
-    const std::string behind = std::string(1, '\0') + "9 8 \"a label that runs on\" 77777777777777777777";
+    const std::string next_lines = "9 8 \"a label that runs on\" 77777777777777777777\n";
+    const std::string behind = std::string(1, '\0') + next_lines;
     for (const std::string& line : lines) {
-        const LineFields alone = read_line_fields(line.c_str());
-        const std::string bytes = line + behind;
-        const LineFields within = read_line_fields(bytes.c_str(), bytes.c_str() + bytes.size());
-        EXPECT_EQ(within.missing, alone.missing) << line;
-        EXPECT_EQ(within.number_result, alone.number_result) << line;
-        EXPECT_EQ(offset(bytes, within.first_end), offset(line, alone.first_end)) << line;
-        EXPECT_EQ(offset(bytes, within.second_end), offset(line, alone.second_end)) << line;
-        EXPECT_EQ(within.first_value, alone.first_value) << line;
-        EXPECT_EQ(within.second_value, alone.second_value) << line;
-        EXPECT_EQ(offset(bytes, within.label), offset(line, alone.label)) << line;
-        EXPECT_EQ(within.label_length, alone.label_length) << line;
+        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
+            SCOPED_TRACE(end == "\n" ? "ended by LF" : end == "\r\n" ? "ended by CR LF" : "ended by NUL");
+            const LineFields alone = read_line_fields(line.c_str());
+            const std::string bytes = line + end + next_lines;
+            const LineFields within = read_line_fields(bytes.c_str(), bytes.c_str() + bytes.size());
+            EXPECT_EQ(within.missing, alone.missing) << line;
+            EXPECT_EQ(within.number_result, alone.number_result) << line;
+            EXPECT_EQ(offset(bytes, within.first_end), offset(line, alone.first_end)) << line;
+            EXPECT_EQ(offset(bytes, within.second_end), offset(line, alone.second_end)) << line;
+            EXPECT_EQ(within.first_value, alone.first_value) << line;
+            EXPECT_EQ(within.second_value, alone.second_value) << line;
+            EXPECT_EQ(offset(bytes, within.label), offset(line, alone.label)) << line;
+            EXPECT_EQ(within.label_length, alone.label_length) << line;
+        }
     }
     // A label ends at its first blank however far into the bytes looked at
     // together it falls; a control character that is no blank is part of it.
