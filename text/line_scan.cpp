@@ -2,6 +2,7 @@
 // SSE2 (every x86-64), else eight at a time as one word.
 #include "text/line_scan.h"
 
+#include "text/byte_blocks.h"
 #include "text/word_scan.h"
 
 namespace {
@@ -9,19 +10,10 @@ namespace {
 uint64_t line_break_flags(uint64_t word) { return bytes_equal(word, '\n') | bytes_equal(word, '\r'); }
 
 #if defined(__SSE2__)
-// The compiler's own vector types, so that no header of a C library is needed.
-using Bytes16 = char __attribute__((vector_size(16)));
-
 // One bit per byte of the sixteen at source that is an LF or a CR.
 uint32_t line_break_bits(const char* source) {
-    Bytes16 bytes;
-    POINTREC_COPY_BYTES(&bytes, source, 16);
-    const Bytes16 line_feeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                                '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
-    const Bytes16 returns = {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
-                             '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'};
-    const Bytes16 found = (bytes == line_feeds) | (bytes == returns);
-    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(found));
+    const Bytes16 bytes = load_sixteen(source);
+    return mask_bits(static_cast<Mask16>((bytes == sixteen_of('\n')) | (bytes == sixteen_of('\r'))));
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Field scanning.
 #include "text/scan.h"
 
+#include "text/byte_blocks.h"
 #include "text/word_scan.h"
 
 namespace {
@@ -8,64 +9,51 @@ namespace {
 constexpr int64_t LOWEST_INT32 = -2147483648LL;
 constexpr int64_t HIGHEST_INT32 = 2147483647LL;
 
-}  // namespace
-
 #if defined(__SSE2__)
-// The compiler's own vector types, so that no header of a C library is needed.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-using Mask16 = char __attribute__((vector_size(16)));
-
-POINTREC_ALWAYS_INLINE Bytes16 load_sixteen(const char* text) {
-    Bytes16 bytes;
-    POINTREC_COPY_BYTES(&bytes, text, 16);
-    return bytes;
-}
-
-POINTREC_ALWAYS_INLINE Bytes16 sixteen_of(unsigned char byte) {
-    return Bytes16{byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte};
-}
-
-// One bit per byte of the sixteen whose mask byte is set.
-POINTREC_ALWAYS_INLINE uint32_t mask_bits(Mask16 mask) {
-    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(mask));
-}
-
 // One bit per byte of the sixteen at text that is below 33: every blank and
 // NUL, with the other control characters.
-POINTREC_ALWAYS_INLINE uint32_t low_byte_bits(const char* text) {
-    return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(33)));
-}
+uint32_t low_byte_bits(const char* text) { return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(33))); }
 
 // One bit per byte of the sixteen at text that is a double quote or ends a line's text.
-POINTREC_ALWAYS_INLINE uint32_t quote_or_end_bits(const char* text) {
+uint32_t quote_or_end_bits(const char* text) {
     const Bytes16 bytes = load_sixteen(text);
     return mask_bits(static_cast<Mask16>((bytes == sixteen_of('"')) | (bytes == sixteen_of(0)) |
                                          (bytes == sixteen_of('\n')) | (bytes == sixteen_of('\r'))));
 }
 #endif
 
+// Where the first byte below 33 (every blank and NUL, with the other control
+// characters) lies among the bytes at position that may be looked at
+// together: sixteen with SSE2, else eight; offset equals looked_at when none
+// of them is one. None are looked at where fewer may be read.
+struct LowByte {
+    uint32_t offset;
+    uint32_t looked_at;
+};
+
+POINTREC_ALWAYS_INLINE LowByte first_low_byte(const char* position, const char* limit) {
+    if (limit == nullptr) return {0, 0};
+#if defined(__SSE2__)
+    if (limit - position >= 16) {
+        const uint32_t bits = low_byte_bits(position);
+        return {bits == 0 ? 16 : trailing_zero_bits(bits), 16};
+    }
+#endif
+    if (limit - position >= 8) {
+        const uint64_t flags = bytes_below(load_word(position), 33);
+        return {flags == 0 ? 8 : first_flagged(flags), 8};
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
 const char* find_blank_or_end(const char* text, const char* limit) {
     const char* position = text;
     for (;;) {
-#if defined(__SSE2__)
-        if (limit != nullptr && limit - position >= 16) {
-            const uint32_t bits = low_byte_bits(position);
-            if (bits == 0) {
-                position += 16;
-                continue;
-            }
-            position += trailing_zero_bits(bits);
-        } else
-#endif
-            if (limit != nullptr && limit - position >= 8) {
-            // Every blank and NUL lies below 33, with the other control characters.
-            const uint64_t flags = bytes_below(load_word(position), 33);
-            if (flags == 0) {
-                position += 8;
-                continue;
-            }
-            position += first_flagged(flags);
-        }
+        const LowByte low = first_low_byte(position, limit);
+        position += low.offset;
+        if (low.looked_at != 0 && low.offset == low.looked_at) continue;
         // Here a blank or NUL ends the label; another control character is part of it.
         if (*position == '\0' || is_blank(*position)) return position;
         ++position;
