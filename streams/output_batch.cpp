@@ -42,8 +42,8 @@ uint32_t next_flush_end(const OutputBatch& batch) {
     return end != batch.flushed ? end : batch.ends[entry_holding(batch, batch.flushed)];
 }
 
-unsigned char* stage_entry(OutputBatch& batch, uint32_t size, const void* site, bool grouped, uint64_t line_start,
-                           uint64_t mark) {
+// A group is staged with a null site.
+unsigned char* stage_entry(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark) {
     unsigned char* bytes = batch.bytes + batch.length;
     batch.length += size;
     const uint32_t entry = batch.entry_count++;
@@ -51,7 +51,6 @@ unsigned char* stage_entry(OutputBatch& batch, uint32_t size, const void* site, 
     batch.marks[entry] = mark;
     batch.line_starts[entry] = line_start;
     batch.sites[entry] = site;
-    batch.grouped[entry] = grouped;
     return bytes;
 }
 
@@ -67,14 +66,14 @@ void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_wri
 void batch_clear(OutputBatch& batch) { batch.length = batch.flushed = batch.entry_count = 0; }
 
 unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark) {
-    return stage_entry(batch, size, site, false, line_start, mark);
+    return stage_entry(batch, size, site, line_start, mark);
 }
 
 bool batch_learn_group(OutputBatch& batch) {
     if (batch.entry_count < GROUP_WRITES) return false;
     const uint32_t first = batch.entry_count - GROUP_WRITES;
     for (uint32_t i = first; i < batch.entry_count; ++i) {
-        if (batch.grouped[i]) return false;
+        if (batch.sites[i] == nullptr) return false;
     }
     for (uint32_t i = 0; i < GROUP_WRITES; ++i) {
         batch.group_sites[i] = batch.sites[first + i];
@@ -85,7 +84,7 @@ bool batch_learn_group(OutputBatch& batch) {
 }
 
 unsigned char* batch_stage_group(OutputBatch& batch, uint32_t size, uint64_t line_start, uint64_t mark) {
-    return stage_entry(batch, size, nullptr, true, line_start, mark);
+    return stage_entry(batch, size, nullptr, line_start, mark);
 }
 
 BatchWrite batch_write_next(OutputBatch& batch) {
@@ -105,7 +104,7 @@ StagedWrite batch_first_unwritten(const OutputBatch& batch) {
     const uint32_t failing = entry_holding(batch, batch.flushed);
     uint32_t start = start_of(batch, failing);
     const void* site = batch.sites[failing];
-    if (batch.grouped[failing]) {
+    if (site == nullptr) {
         // The group's write that the first byte not taken falls in.
         uint32_t write = 0;
         while (write + 1 < GROUP_WRITES && batch.flushed - start >= batch.group_sizes[write])

@@ -27,13 +27,12 @@ struct OutputBatch {
     // Entry i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
     // it was staged for the line that began at line_starts[i], while the
     // input stood at marks[i]. A single write was made at sites[i]; a group
-    // is made of the writes of group_sites, the first ones of group_sizes
-    // bytes and the last of the rest.
+    // (sites[i] null) is made of the writes of group_sites, the first ones of
+    // group_sizes bytes and the last of the rest.
     uint32_t ends[BATCH_ENTRIES];
     uint64_t marks[BATCH_ENTRIES];
     uint64_t line_starts[BATCH_ENTRIES];
     const void* sites[BATCH_ENTRIES];
-    bool grouped[BATCH_ENTRIES];
     bool group_known;
     const void* group_sites[GROUP_WRITES];
     uint32_t group_sizes[GROUP_WRITES - 1];
@@ -59,9 +58,9 @@ inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes) {
     return bytes <= BATCH_CAPACITY - batch.length && batch.entry_count < BATCH_ENTRIES;
 }
 
-// Stages a write of size bytes, made at site for the line that began at
-// line_start while the input stood at mark, and returns where its bytes go.
-// The caller has made room for it.
+// Stages a write of size bytes, made at site (never null: a null site marks a
+// group) for the line that began at line_start while the input stood at
+// mark, and returns where its bytes go. The caller has made room for it.
 unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark);
 
 // Learns the group's writes from the last GROUP_WRITES entries, single writes
