@@ -29,6 +29,14 @@ endfunction()
 # multi-configuration build gets it in Release alone.
 option(POINTREC_LTO "Optimise the program across its files at link time" ON)
 function(pointrec_link_time_optimisation target)
+    # The Windows linkers optimise nothing across the files of a library (the
+    # cross linker's plugin crashes, see below, and clang-cl's build has no
+    # link-time step): there the product library is compiled as one file, so
+    # that its hot path is inlined all the same.
+    get_target_property(type ${target} TYPE)
+    if(POINTREC_LTO AND POINTREC_PLATFORM STREQUAL "win32" AND type STREQUAL "STATIC_LIBRARY")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     if(NOT POINTREC_LTO OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         return()
     endif()
