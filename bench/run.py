@@ -39,6 +39,9 @@ POINTREC = os.path.join(ROOT, "build", "native", "pointrec")
 WINDOWS_BUILD = os.path.join(ROOT, "build", "windows")
 WINDOWS_POINTREC = os.path.join(WINDOWS_BUILD, "pointrec.exe")
 WINE_DIR = "/usr/lib/wine"
+# The Wine file runs read the typical lines this many times over: on one copy
+# Wine's start-up, which moves between runs, weighs as much as the lines.
+WINE_FILE_COPIES = 4
 PANDAS_PEER = os.path.join(HERE, "pandas_peer.py")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "differential"))
@@ -342,7 +345,7 @@ def main():
     parser.add_argument("--bytes", type=int, help=f"bytes per shape (default {generate.DEFAULT_BYTES}, "
                         "3000000 with --quick)")
     parser.add_argument("--runs", type=int, help="runs of the slow programs: pandas, Perl, the one-byte floor, "
-                        "Wine (default 3, 2 with --quick)")
+                        "Wine from a pipe (default 3, 2 with --quick)")
     parser.add_argument("--fast-runs", type=int, help="runs of pointrec, the C converter, the physical floor and "
                         "the baseline, which take a fraction of a second each and so need more runs for a steady "
                         "median (default 21, 7 with --quick; at least --runs)")
@@ -353,6 +356,9 @@ def main():
     parser.add_argument("--no-wine", action="store_true", help="leave out the Windows program under Wine")
     parser.add_argument("--wine-pipe-lines", type=int, default=100000,
                         help="lines for the Wine pipe runs, which read a byte at a time")
+    parser.add_argument("--wine-file-runs", type=int, default=9,
+                        help="runs of the Windows program and pointrec from a file of the typical lines "
+                        f"{WINE_FILE_COPIES} times over (default 9, at most --fast-runs)")
     parser.add_argument("--quick", action="store_true", help="small inputs, few runs, no slow programs, no "
                         "profile build: about a minute")
     parser.add_argument("--check-only", action="store_true", help="generate and check, time nothing")
@@ -458,9 +464,14 @@ def main():
         print()
 
         wine_pipe_path = os.path.join(scratch, "wine-pipe.txt")
+        wine_file_path = os.path.join(scratch, "wine-file.txt")
+        wine_file_runs = min(fast_runs, arguments.wine_file_runs)
         if wine:
+            typical_bytes = open(shapes["typical"]["full"], "rb").read()
             with open(wine_pipe_path, "wb") as out:
-                out.write(b"".join(open(shapes["typical"]["full"], "rb").readlines()[:arguments.wine_pipe_lines]))
+                out.write(b"".join(typical_bytes.splitlines(keepends=True)[:arguments.wine_pipe_lines]))
+            with open(wine_file_path, "wb") as out:
+                out.write(typical_bytes * WINE_FILE_COPIES)
         samples = {}
 
         def sample(key, run, command, path, via_pipe, env=None):
@@ -472,19 +483,24 @@ def main():
                     for name, commands, fast in programs:
                         if shape in commands and (fast or run < runs):
                             sample((name, shape, source), run, commands[shape], paths["full"], source == "pipe")
+            if wine and run < wine_file_runs:
+                # The two programs one after the other on the same input, and each on an empty one.
+                sample(("Wine", "wine-file", "file"), run, windows, wine_file_path, False, wine.env)
+                sample(("pointrec", "wine-file", "file"), run, [POINTREC], wine_file_path, False)
+                sample(("Wine", "empty", "file"), run, windows, empty_path, False, wine.env)
+                sample(("pointrec", "empty", "file"), run, [POINTREC], empty_path, False)
             if run >= runs:
                 continue
             # Start-up on an empty input, for the Wine per-line figures and pandas' import.
-            for source in ("file", "pipe"):
-                sample(("pointrec", "empty", source), run, [POINTREC], empty_path, source == "pipe")
+            if not wine:
+                sample(("pointrec", "empty", "file"), run, [POINTREC], empty_path, False)
+            sample(("pointrec", "empty", "pipe"), run, [POINTREC], empty_path, True)
             if peer:
                 sample(("pandas", "empty", "file"), run, peer, empty_path, False)
             if wine:
-                sample(("Wine", "typical", "file"), run, windows, shapes["typical"]["full"], False, wine.env)
                 sample(("Wine", "wine-pipe", "pipe"), run, windows, wine_pipe_path, True, wine.env)
                 sample(("pointrec", "wine-pipe", "pipe"), run, [POINTREC], wine_pipe_path, True)
-                for source in ("file", "pipe"):
-                    sample(("Wine", "empty", source), run, windows, empty_path, source == "pipe", wine.env)
+                sample(("Wine", "empty", "pipe"), run, windows, empty_path, True, wine.env)
         median = {key: tuple(statistics.median(s[i] for s in runs_of) for i in (1, 2))
                   for key, runs_of in samples.items()}
 
@@ -541,12 +557,13 @@ def main():
         if wine:
             print()
             print("Cost per line: (wall time on the input - wall time on an empty input) / lines; "
-                  "Wine's start-up is not counted.")
+                  f"Wine's start-up is not counted. From a file: the typical lines {WINE_FILE_COPIES} times over, "
+                  f"medians of {wine_file_runs} runs; from a pipe: medians of {runs} runs.")
             print()
             print("| input | lines | Windows under Wine, wall s (empty) | POSIX, wall s (empty) "
                   "| Wine µs/line | POSIX µs/line | Wine / POSIX per line |")
             print("|---|---|---|---|---|---|---|")
-            for source, lines, key in (("file", shapes["typical"]["lines"], "typical"),
+            for source, lines, key in (("file", shapes["typical"]["lines"] * WINE_FILE_COPIES, "wine-file"),
                                        ("pipe", arguments.wine_pipe_lines, "wine-pipe")):
                 wine_wall = median[("Wine", key, source)][0]
                 wine_empty = median[("Wine", "empty", source)][0]
