@@ -190,6 +190,20 @@ POINTREC_ALWAYS_INLINE uint32_t digits_value(uint64_t values, uint32_t count) {
     return static_cast<uint32_t>(((digits & 0x0000ffff0000ffffULL) * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
 }
 
+// The number the first run (0 to 7) digit values spell.
+POINTREC_ALWAYS_INLINE uint32_t run_value(uint64_t values, uint32_t run) {
+    return run == 0 ? 0 : digits_value(values, run);
+}
+
+// A fraction whose first run (0 to 7) digit values stand in values, scaled by
+// 10^places (places below 8): with the values behind the run made zeros, the
+// first `places` of them are the scaled fraction and the next one rounds it.
+POINTREC_ALWAYS_INLINE uint64_t scaled_fraction(uint64_t values, uint32_t run, int32_t places, bool* round_up) {
+    values &= (uint64_t{1} << (8 * run)) - 1;
+    *round_up = ((values >> (8 * places)) & 0xff) >= 5;
+    return places > 0 ? digits_value(values, static_cast<uint32_t>(places)) : 0;
+}
+
 // Where the run of digits at position ends, read eight at a time while eight
 // characters may be read before limit (null: one at a time). They are added
 // to *magnitude until it passes the range, and then only counted.
@@ -254,14 +268,11 @@ POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negati
     if (fraction_run >= 8 || run + 1 + fraction_run >= 16) return -1;
     if (end != nullptr) *end = digits + run + (point ? 1 + fraction_run : 0);
     if (run + fraction_run == 0) return READ_NO_DIGITS;
-    uint64_t magnitude = run == 0 ? 0 : digits_value(digit_values(load_word(digits)), run);
-    magnitude *= POWERS_OF_TEN[places];
+    uint64_t magnitude = uint64_t{run_value(digit_values(load_word(digits)), run)} * POWERS_OF_TEN[places];
     if (point) {
-        // With the values behind the run made zeros, the first `places` of
-        // them are the scaled fraction and the next one rounds it.
-        const uint64_t values = digit_values(load_word(digits + run + 1)) & ((uint64_t{1} << (8 * fraction_run)) - 1);
-        if (places > 0) magnitude += digits_value(values, static_cast<uint32_t>(places));
-        if (((values >> (8 * places)) & 0xff) >= 5) ++magnitude;
+        bool round_up = false;
+        magnitude += scaled_fraction(digit_values(load_word(digits + run + 1)), fraction_run, places, &round_up);
+        if (round_up) ++magnitude;
     }
     if (magnitude > highest_magnitude(negative)) return READ_OUT_OF_RANGE;
     if (value != nullptr) *value = signed_value(magnitude, negative);
@@ -302,7 +313,7 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     uint32_t run = 8;
     if (wide) run = leading_digit_count(values = digit_values(load_word(position)));
     if (run < 8) {
-        magnitude = run == 0 ? 0 : digits_value(values, run);
+        magnitude = run_value(values, run);
         position += run;
     } else {
         for (uint32_t count = 0, digit; count < 8 && (digit = digit_value(*position)) < 10; ++position, ++count)
@@ -319,12 +330,8 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
         if (places < 8 && limit != nullptr && limit - position >= 8)
             run = leading_digit_count(values = digit_values(load_word(position)));
         if (run < 8) {
-            // With the values behind the run made zeros, the first `places`
-            // of them are the scaled fraction and the next one rounds it.
-            values &= (uint64_t{1} << (8 * run)) - 1;
-            if (places > 0) magnitude = magnitude * POWERS_OF_TEN[places] + digits_value(values, places);
+            magnitude = magnitude * POWERS_OF_TEN[places] + scaled_fraction(values, run, places, &round_up);
             scaled = places;
-            round_up = ((values >> (8 * places)) & 0xff) >= 5;
             position += run;
         } else {
             for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
