@@ -253,14 +253,32 @@ POINTREC_ALWAYS_INLINE int32_t signed_value(uint64_t magnitude, bool negative) {
 // value is: the next field's reading need not wait for the value. Any byte
 // of the sixteen may be read; places is below 8.
 #if defined(__SSE2__)
+// The inverse of 5^m modulo 2^64: a multiple of 10^m divided by it exactly
+// is its m-th right shift times this.
+constexpr uint64_t inverse_of_five_power(uint32_t m) {
+    uint64_t power = 1;
+    for (uint32_t i = 0; i < m; ++i) power *= 5;
+    // Each Newton step doubles the bits that are right; the first three are.
+    uint64_t inverse = power;
+    for (int step = 0; step < 5; ++step) inverse *= 2 - power * inverse;
+    return inverse;
+}
+
+constexpr uint64_t INVERSE_FIVE_POWERS[16] = {
+    inverse_of_five_power(0),  inverse_of_five_power(1),  inverse_of_five_power(2),  inverse_of_five_power(3),
+    inverse_of_five_power(4),  inverse_of_five_power(5),  inverse_of_five_power(6),  inverse_of_five_power(7),
+    inverse_of_five_power(8),  inverse_of_five_power(9),  inverse_of_five_power(10), inverse_of_five_power(11),
+    inverse_of_five_power(12), inverse_of_five_power(13), inverse_of_five_power(14), inverse_of_five_power(15)};
+static_assert(INVERSE_FIVE_POWERS[15] * 30517578125ULL == 1, "inverses of the powers of five");
+
 POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negative, int32_t places, const char** end,
                                                  int32_t* value) {
-    const Bytes16 bytes = load_sixteen(digits);
-    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(bytes - sixteen_of('0') < sixteen_of(10)));
-    const uint32_t point_bits = mask_bits(static_cast<Mask16>(bytes == sixteen_of('.')));
+    const Bytes16 values = load_sixteen(digits) - sixteen_of('0');
+    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(values < sixteen_of(10)));
+    const uint32_t point_bits = mask_bits(static_cast<Mask16>(values == sixteen_of('.' - '0')));
     // The bits above the sixteen are no digits.
     const uint32_t run = trailing_zero_bits(~digit_bits);
-    // Fewer than eight, so that the fraction's word lies within the sixteen.
+    // Fewer than eight, so that the integer and scaled digits fit the sixteen.
     if (run >= 8) return -1;
     const bool point = ((point_bits >> run) & 1) != 0;
     const uint32_t fraction_run = point ? trailing_zero_bits(~(digit_bits >> (run + 1))) : 0;
@@ -268,12 +286,19 @@ POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negati
     if (fraction_run >= 8 || run + 1 + fraction_run >= 16) return -1;
     if (end != nullptr) *end = digits + run + (point ? 1 + fraction_run : 0);
     if (run + fraction_run == 0) return READ_NO_DIGITS;
-    uint64_t magnitude = uint64_t{run_value(digit_values(load_word(digits)), run)} * POWERS_OF_TEN[places];
-    if (point) {
-        bool round_up = false;
-        magnitude += scaled_fraction(digit_values(load_word(digits + run + 1)), fraction_run, places, &round_up);
-        if (round_up) ++magnitude;
-    }
+    // The integer digits moved up over the point and the first `places`
+    // fraction digits behind them spell the magnitude in bytes 1 to
+    // run + places, with zeros around: sixteen digits that are the
+    // magnitude times 10^(15 - run - places).
+    const uint32_t kept_fraction = fraction_run < static_cast<uint32_t>(places) ? fraction_run : places;
+    const Bytes16 integer = values & first_bytes(run);
+    const Bytes16 fraction = values & first_bytes(run + 1 + kept_fraction) & ~first_bytes(run + 1);
+    const uint64_t scaled = sixteen_digits_value(bytes_shifted_up(integer) | fraction);
+    const uint32_t shift = 15 - run - static_cast<uint32_t>(places);
+    uint64_t magnitude = (scaled >> shift) * INVERSE_FIVE_POWERS[shift];
+    // The first fraction digit not kept rounds.
+    magnitude += static_cast<uint64_t>((fraction_run > static_cast<uint32_t>(places)) &
+                                       (digits[run + 1 + static_cast<uint32_t>(places)] >= '5'));
     if (magnitude > highest_magnitude(negative)) return READ_OUT_OF_RANGE;
     if (value != nullptr) *value = signed_value(magnitude, negative);
     return READ_OK;
