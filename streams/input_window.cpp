@@ -109,15 +109,26 @@ void window_start(InputWindow& window, platform::Handle handle, InputMode mode) 
     window.base = 0;
     window.consumed = window.next = window.end = 0;
     window.takes_begun_lines = false;
+    mark_line_breaks(window.line_breaks, window.bytes, 0, 0);
 }
 
-InputResult window_refill(InputWindow& window, uint64_t keep_from) {
+namespace {
+
+InputResult refill_by_mode(InputWindow& window, uint64_t keep_from) {
     switch (window.mode) {
         case InputMode::file: return refill_by_reading(window, WINDOW_CAPACITY);
         case InputMode::pipe: return refill_from_pipe(window, keep_from);
         case InputMode::by_byte: break;
     }
     return refill_by_reading(window, 1);
+}
+
+}  // namespace
+
+InputResult window_refill(InputWindow& window, uint64_t keep_from) {
+    InputResult result = refill_by_mode(window, keep_from);
+    mark_line_breaks(window.line_breaks, window.bytes, window.next, window.end);
+    return result;
 }
 
 int64_t window_offset_to(const InputWindow& window, uint64_t position) {
@@ -139,6 +150,7 @@ InputResult window_leave_at(InputWindow& window, uint64_t position) {
         // The window now starts where the stream stands, and holds nothing.
         window.base = position;
         window.consumed = window.next = window.end = 0;
+        mark_line_breaks(window.line_breaks, window.bytes, 0, 0);
     } else if (window.mode == InputMode::pipe) {
         return consume_to(window, position);
     }

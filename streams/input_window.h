@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "text/line_scan.h"
 
 inline constexpr uint32_t WINDOW_CAPACITY = 65536;
 
@@ -26,6 +27,8 @@ struct InputWindow {
     uint32_t end;            // bytes in the window
     bool takes_begun_lines;  // a begun line once filled the pipe: none is kept in it
     char bytes[WINDOW_CAPACITY];
+    // Line-break marks of bytes[next .. end), as they stood when new bytes came.
+    uint64_t line_breaks[WINDOW_CAPACITY / MARKED_BYTES + 2];
 };
 
 enum class InputStatus : uint8_t {

@@ -11,9 +11,30 @@
 // Bytes behind it may be copied too. Room: count bytes.
 uint32_t copy_to_line_break(char* destination, const char* source, uint32_t count);
 
-// Offset of the first LF or CR among the first count bytes of source, or
-// count when there is none. Reads no byte past them.
-uint32_t find_line_break(const char* source, uint32_t count);
+// Line-break marks of a buffer: bit i of word w is set where byte 64 w + i
+// is an LF or a CR. Marking a whole buffer at once takes its line breaks
+// in blocks; each line then finds its end in one or two words.
+inline constexpr uint32_t MARKED_BYTES = 64;
+
+// Marks bytes [from, end) of source (from the word that holds from on, to a
+// word behind end), with every bit of a byte at end or behind it cleared.
+// Reads no byte of source at end or past it. Room: end / 64 + 2 words.
+void mark_line_breaks(uint64_t* marks, const char* source, uint32_t from, uint32_t end);
+
+// Offset of the first marked byte at from or behind it, or end when there is
+// none before end; from and end as the marking had them (from may have grown).
+inline uint32_t next_line_break(const uint64_t* marks, uint32_t from, uint32_t end) {
+    uint32_t word = from / MARKED_BYTES;
+    const uint32_t shift = from % MARKED_BYTES;
+    // The 64 bytes from `from` on at once: most lines end within them.
+    const uint64_t ahead = (marks[word] >> shift) | (marks[word + 1] << 1 << (MARKED_BYTES - 1 - shift));
+    if (ahead != 0) return from + trailing_zero_bits(ahead);
+    // The next word's bits below shift were among them.
+    for (++word; word * MARKED_BYTES < end; ++word) {
+        if (marks[word] != 0) return word * MARKED_BYTES + trailing_zero_bits(marks[word]);
+    }
+    return end;
+}
 
 // A line being taken out of input bytes: every CR dropped, ended by an LF
 // or by a full piece of room characters (an LF behind a full piece is left

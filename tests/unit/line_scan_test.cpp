@@ -1,5 +1,5 @@
-// The word-at-a-time scan for line breaks: the first LF or CR wherever it
-// falls in a word, whatever the bytes around it (bytes one off a break, high
+// The scans for line breaks: the first LF or CR wherever it falls in a word
+// or a block of marks, from any offset, whatever the bytes around it (bytes one off a break, high
 // bytes, NUL), on either byte order, with the bytes before it copied; and
 // lines taken out of input in pieces, however the input is handed out.
 #include <gtest/gtest.h>
@@ -31,6 +31,40 @@ TEST(LineScan, FindsTheFirstBreakAtEveryOffsetAndCopiesWhatPrecedesIt) {
                         copy_to_line_break(destination.data(), source.data(), static_cast<uint32_t>(length));
                     ASSERT_EQ(found, at) << "length " << length << ", break at " << at;
                     EXPECT_EQ(destination.substr(0, at), source.substr(0, at)) << "length " << length;
+                }
+            }
+        }
+    }
+}
+
+// The reference: the first LF or CR at from or behind it, before end.
+uint32_t first_break(const std::string& bytes, uint32_t from, uint32_t end) {
+    for (uint32_t at = from; at < end; ++at) {
+        if (bytes[at] == '\n' || bytes[at] == '\r') return at;
+    }
+    return end;
+}
+
+TEST(LineScan, MarkedBreaksAreFoundFromEveryOffsetAndNoneAtTheEndOrBehindIt) {
+    // Breaks near and far apart, among their neighbours and high bytes, and
+    // breaks behind the end that must never be found.
+    const uint32_t size = 4 * MARKED_BYTES;
+    for (uint32_t pattern = 0; pattern < 6; ++pattern) {
+        std::string bytes(size + MARKED_BYTES, '\n');
+        for (uint32_t i = 0; i < size; ++i) {
+            const char fillers[] = {'\x09', '\x0B', '\x0C', '\x0E', '\x8A', '\x8D', 'a', '\0'};
+            bytes[i] = fillers[(i * 7 + pattern) % 8];
+            const uint32_t gap = pattern == 0 ? 3 : pattern * 37;
+            if (i % gap == gap - 1) bytes[i] = i % 2 == 0 ? '\n' : '\r';
+        }
+        for (uint32_t end : {0U, 1U, 63U, 64U, 65U, 127U, 128U, 200U, size}) {
+            for (uint32_t start : {0U, 1U, 31U, 63U, 64U, 100U}) {
+                if (start > end) continue;
+                std::vector<uint64_t> marks(end / MARKED_BYTES + 2, ~uint64_t{0});
+                mark_line_breaks(marks.data(), bytes.data(), start, end);
+                for (uint32_t from = start; from <= end; ++from) {
+                    ASSERT_EQ(next_line_break(marks.data(), from, end), first_break(bytes, from, end))
+                        << "pattern " << pattern << ", marked from " << start << " to " << end << ", from " << from;
                 }
             }
         }
