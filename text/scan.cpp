@@ -246,12 +246,6 @@ POINTREC_ALWAYS_INLINE int32_t signed_value(uint64_t magnitude, bool negative) {
     return static_cast<int32_t>((static_cast<uint32_t>(magnitude) ^ sign_mask) - sign_mask);
 }
 
-// The end and value of a number of the common shape: fewer than eight integer
-// digits at digits, and behind a point fewer than eight fraction digits; a
-// result, or -1 when the number is of another shape. Its shape comes from
-// sixteen bytes looked at at once, so that where it ends is known before its
-// value is: the next field's reading need not wait for the value. Any byte
-// of the sixteen may be read; places is below 8.
 #if defined(__SSE2__)
 // The inverse of 5^m modulo 2^64: a multiple of 10^m divided by it exactly
 // is its m-th right shift times this.
@@ -271,21 +265,29 @@ constexpr uint64_t INVERSE_FIVE_POWERS[16] = {
     inverse_of_five_power(12), inverse_of_five_power(13), inverse_of_five_power(14), inverse_of_five_power(15)};
 static_assert(INVERSE_FIVE_POWERS[15] * 30517578125ULL == 1, "inverses of the powers of five");
 
+// The end and value of a number of the common shape: fewer than eight integer
+// digits at digits, and behind a point fewer than eight fraction digits; a
+// result, or -1 when the number is of another shape. Its shape comes from
+// the sixteen bytes from its sign on (digits itself when it has none), so that
+// where it ends is known before its value is, and does not wait for its sign:
+// the next field's reading waits on neither. Any byte of the sixteen at digits
+// may be read; places is below 8.
 POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negative, int32_t places, const char** end,
                                                  int32_t* value) {
-    const Bytes16 values = load_sixteen(digits) - sixteen_of('0');
-    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(values < sixteen_of(10)));
-    const uint32_t point_bits = mask_bits(static_cast<Mask16>(values == sixteen_of('.' - '0')));
+    const Bytes16 shape = load_sixteen(digits - static_cast<int32_t>(negative)) - sixteen_of('0');
+    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(shape < sixteen_of(10))) >> negative;
+    const uint32_t point_bits = mask_bits(static_cast<Mask16>(shape == sixteen_of('.' - '0'))) >> negative;
     // The bits above the sixteen are no digits.
     const uint32_t run = trailing_zero_bits(~digit_bits);
     // Fewer than eight, so that the integer and scaled digits fit the sixteen.
     if (run >= 8) return -1;
     const bool point = ((point_bits >> run) & 1) != 0;
     const uint32_t fraction_run = point ? trailing_zero_bits(~(digit_bits >> (run + 1))) : 0;
-    // A fraction that reaches the last of the sixteen may go on.
-    if (fraction_run >= 8 || run + 1 + fraction_run >= 16) return -1;
+    // A fraction that reaches the last byte looked at may go on.
+    if (fraction_run >= 8 || static_cast<uint32_t>(negative) + run + 1 + fraction_run >= 16) return -1;
     if (end != nullptr) *end = digits + run + (point ? 1 + fraction_run : 0);
     if (run + fraction_run == 0) return READ_NO_DIGITS;
+    const Bytes16 values = load_sixteen(digits) - sixteen_of('0');
     // The integer digits moved up over the point and the first `places`
     // fraction digits behind them spell the magnitude in bytes 1 to
     // run + places, with zeros around: sixteen digits that are the
