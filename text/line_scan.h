@@ -1,5 +1,6 @@
-// Scanning a run of input bytes for the end of a line, eight bytes at a time,
-// in the program's own code (the Windows program has no C library to lean on).
+// Scanning input bytes for the ends of lines: a run eight bytes at a time, or
+// a whole buffer marked at once, in the program's own code (the Windows
+// program has no C library to lean on).
 #pragma once
 
 #include <cstdint>
