@@ -248,7 +248,8 @@ def callgrind_profile(command, input_path, via_pipe):
                                 text=True, check=True).stdout
     functions = []
     for line in report.splitlines():
-        match = re.match(r"\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+[^:]*:(.+?)\s+\[(.+)\]$", line)
+        # The object is the last bracket: a name may hold one of its own ("[clone .constprop.0]").
+        match = re.match(r"\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+[^:]*:(.+?)\s+\[([^\[\]]+)\]$", line)
         if match:
             functions.append((int(match.group(1).replace(",", "")), match.group(2),
                               os.path.realpath(match.group(3))))
