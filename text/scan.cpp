@@ -320,9 +320,16 @@ int32_t read_fixed_point_within(const char* text, const char* limit, const char*
     // Stepped over without a branch: signs come in no order to foresee.
     const bool negative = *position == '-';
     position += static_cast<int32_t>(negative);
-    // Where eight characters may be read, many are looked at at once; but a
-    // lone digit (the second character no digit or point) goes faster on its own.
-    const bool wide = limit != nullptr && limit - position >= 8 && (is_digit(position[1]) || position[1] == '.');
+    // A lone digit (the next character no digit or point) is its own value.
+    if (is_digit(position[0]) && !is_digit(position[1]) && position[1] != '.') {
+        if (end != nullptr) *end = position + 1;
+        const uint64_t magnitude = uint64_t{digit_value(position[0])} * POWERS_OF_TEN[places];
+        if (magnitude > highest_magnitude(negative)) return READ_OUT_OF_RANGE;
+        if (value != nullptr) *value = signed_value(magnitude, negative);
+        return READ_OK;
+    }
+    // Where eight characters may be read, many are looked at at once.
+    const bool wide = limit != nullptr && limit - position >= 8;
 #if defined(__SSE2__)
     if (wide && places < 8 && limit - position >= 16) {
         const int32_t result = read_short_number(position, negative, places, end, value);
