@@ -27,7 +27,8 @@ struct InputWindow {
     uint32_t end;            // bytes in the window
     bool takes_begun_lines;  // a begun line once filled the pipe: none is kept in it
     char bytes[WINDOW_CAPACITY];
-    // Line-break marks of bytes[next .. end), as they stood when new bytes came.
+    // Line-break marks of bytes[next .. end), made when new bytes came: they
+    // hold while next only grows and the bytes change only with new ones.
     uint64_t line_breaks[WINDOW_CAPACITY / MARKED_BYTES + 2];
 };
 

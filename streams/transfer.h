@@ -80,8 +80,9 @@ inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity
     const uint32_t available = window.end - window.next;
     const uint32_t room = static_cast<uint32_t>(capacity - 1);
     char* start = window.bytes + window.next;
-    const uint32_t at = next_line_break(window.line_breaks, window.next, window.end) - window.next;
-    if (at >= available || at >= room) return -1;
+    const uint32_t span = available < room ? available : room;
+    const uint32_t at = next_line_break(window.line_breaks, window.next, window.next + span) - window.next;
+    if (at == span) return -1;
     uint32_t end = at + 1;
     if (start[at] == '\r') {
         if (end == available || start[end] != '\n') return -1;

@@ -22,17 +22,23 @@ inline constexpr uint32_t MARKED_BYTES = 64;
 // Reads no byte of source at end or past it. Room: end / 64 + 2 words.
 void mark_line_breaks(uint64_t* marks, const char* source, uint32_t from, uint32_t end);
 
-// Offset of the first marked byte at from or behind it, or end when there is
-// none before end; from and end as the marking had them (from may have grown).
+// Offset of the first marked byte among bytes [from, end), or end when there
+// is none; the marking went from from or before it to end or past it.
 inline uint32_t next_line_break(const uint64_t* marks, uint32_t from, uint32_t end) {
     uint32_t word = from / MARKED_BYTES;
     const uint32_t shift = from % MARKED_BYTES;
     // The 64 bytes from `from` on at once: most lines end within them.
     const uint64_t ahead = (marks[word] >> shift) | (marks[word + 1] << 1 << (MARKED_BYTES - 1 - shift));
-    if (ahead != 0) return from + trailing_zero_bits(ahead);
+    if (ahead != 0) {
+        const uint32_t at = from + trailing_zero_bits(ahead);
+        return at < end ? at : end;
+    }
     // The next word's bits below shift were among them.
     for (++word; word * MARKED_BYTES < end; ++word) {
-        if (marks[word] != 0) return word * MARKED_BYTES + trailing_zero_bits(marks[word]);
+        if (marks[word] != 0) {
+            const uint32_t at = word * MARKED_BYTES + trailing_zero_bits(marks[word]);
+            return at < end ? at : end;
+        }
     }
     return end;
 }

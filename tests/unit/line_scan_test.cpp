@@ -65,6 +65,12 @@ TEST(LineScan, MarkedBreaksAreFoundFromEveryOffsetAndNoneAtTheEndOrBehindIt) {
                 for (uint32_t from = start; from <= end; ++from) {
                     ASSERT_EQ(next_line_break(marks.data(), from, end), first_break(bytes, from, end))
                         << "pattern " << pattern << ", marked from " << start << " to " << end << ", from " << from;
+                    // A search may stop short of the marking's end: no break at its end or behind it.
+                    for (uint32_t stop : {from, from + 1, from + 2, from + 63, from + 64, from + 65, from + 130}) {
+                        if (stop > end) continue;
+                        ASSERT_EQ(next_line_break(marks.data(), from, stop), first_break(bytes, from, stop))
+                            << "pattern " << pattern << ", marked to " << end << ", from " << from << " to " << stop;
+                    }
                 }
             }
         }
