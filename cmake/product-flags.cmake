@@ -36,6 +36,13 @@ function(pointrec_link_time_optimisation target)
     get_target_property(type ${target} TYPE)
     if(POINTREC_LTO AND POINTREC_PLATFORM STREQUAL "win32" AND type STREQUAL "STATIC_LIBRARY")
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+        # One file is still not the whole program to GCC: its functions may be
+        # called from elsewhere, so it inlines far less of the hot path than
+        # the link-time build does (a call and the Windows ABI's register saves
+        # for each field of every line) unless it may grow the code more.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:--param=max-inline-insns-auto=400;--param=max-inline-insns-single=800;--param=inline-unit-growth=300>")
+        endif()
     endif()
     if(NOT POINTREC_LTO OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         return()
