@@ -59,7 +59,8 @@ PANDAS_LIMITS = {
 
 def timed(command, input_path, via_pipe, env=None):
     """Wall and CPU seconds of one run of command alone, its output discarded."""
-    with open(input_path, "rb") as source, open(os.devnull, "wb") as sink:
+    # Standard error goes to a file, so that a failed run can say what it said.
+    with open(input_path, "rb") as source, open(os.devnull, "wb") as sink, tempfile.TemporaryFile() as said:
         feeder = None
         if via_pipe:
             feeder = subprocess.Popen(["cat", input_path], stdout=subprocess.PIPE)
@@ -67,14 +68,17 @@ def timed(command, input_path, via_pipe, env=None):
         else:
             stdin = source
         start = time.perf_counter()
-        child = subprocess.Popen(command, stdin=stdin, stdout=sink, stderr=subprocess.DEVNULL, env=env)
+        child = subprocess.Popen(command, stdin=stdin, stdout=sink, stderr=said, env=env)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         if feeder:
             feeder.stdout.close()
             feeder.wait()
         if status != 0:
-            raise SystemExit(f"{' '.join(command)} failed with status {status}")
+            said.seek(0)
+            last = said.read()[-2000:].decode(errors="replace")
+            raise SystemExit(f"{' '.join(command)} < {input_path}{' (through a pipe)' if via_pipe else ''} "
+                             f"failed with status {status}; its standard error ended:\n{last}")
         return wall, usage.ru_utime + usage.ru_stime
 
 
