@@ -1,7 +1,8 @@
 // The scans for line breaks: the first LF or CR wherever it falls in a word
-// or a block of marks, from any offset, whatever the bytes around it (bytes one off a break, high
-// bytes, NUL), on either byte order, with the bytes before it copied; and
-// lines taken out of input in pieces, however the input is handed out.
+// or a block of marks, from any offset, whatever the bytes around it (bytes
+// one off a break, high bytes, NUL), on either byte order, with the bytes
+// before it copied; and lines taken out of input in pieces, however the
+// input is handed out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
