@@ -171,23 +171,20 @@ bool same_file(Handle first, Handle second) {
 
 uint32_t pipe_whole_write() { return 4096; }
 
-PipeWait wait_for_pipe(Handle handle, uint32_t already_seen) {
-    fake::recorded.push_back(Call{CallKind::wait, handle, already_seen});
+PipeWait wait_for_pipe(Handle handle) {
+    fake::recorded.push_back(Call{CallKind::wait, handle, 0});
     const fake::Script& script = fake::current_script;
     if (script.pipe_wait_refused) return PipeWait::cannot_wait;
     if (fake::waits_seen++ == script.stop_at_wait) {
         fake::stop_flag = true;
         return PipeWait::stopped;
     }
-    size_t waiting = fake::visible_input() - fake::input_offset;
     // Past a failure to come only a read tells what happens.
-    if (script.read_failure_after >= 0 &&
-        fake::input_offset + already_seen >= static_cast<size_t>(script.read_failure_after)) {
+    if (script.read_failure_after >= 0 && fake::input_offset >= static_cast<size_t>(script.read_failure_after)) {
         return PipeWait::cannot_wait;
     }
-    if (waiting > already_seen) return PipeWait::more;
+    if (fake::visible_input() > fake::input_offset) return PipeWait::more;
     if (fake::visible_input() == script.input.size()) return PipeWait::writer_gone;
-    if (script.pipe_capacity != 0 && waiting >= script.pipe_capacity) return PipeWait::full;
     // The writer goes on: the next chunk comes.
     fake::pipe_arrived += script.pipe_chunk;
     return PipeWait::more;

@@ -77,17 +77,17 @@ uint32_t pipe_whole_write();
 // none wait or the writer has gone. False when the pipe cannot be peeked.
 bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked);
 
-// Waits, without consuming, until a pipe holds more than already_seen bytes.
-// It answers at once when the pipe's writer has gone, and when the pipe is
-// full, so that its writer could only go on once some bytes are taken.
+// Waits, without consuming, until a pipe holds bytes or its writer has gone.
+// POSIX: poll for input, the byte count telling the two apart. Windows: an
+// anonymous pipe cannot be waited on so, and the answer is cannot_wait. The
+// fake: as scripted.
 enum class PipeWait : uint32_t {
-    more,         // more than already_seen bytes wait (or, with 0 seen, the writer has gone)
-    writer_gone,  // no more bytes will come
-    full,         // the pipe has no room for its writer
+    more,         // bytes wait
+    writer_gone,  // none wait and no more will come
     cannot_wait,  // the system cannot wait so without consuming
     stopped,      // a stop request came first
 };
-PipeWait wait_for_pipe(Handle handle, uint32_t already_seen);
+PipeWait wait_for_pipe(Handle handle);
 
 // Consumes up to count bytes of a pipe that were peeked before; what they
 // held may land in scratch (count bytes of room) or nowhere.

@@ -26,11 +26,6 @@ extern volatile sig_atomic_t stop_signal;
 // Readable once a stop signal has come, so that a wait cannot miss one that
 // arrives just before it starts; -1 while stop signals are not caught.
 extern int stop_pipe_reader;
-// The signal the system may send for input that came on a watched stream
-// (F_SETSIG), or -1 when there is none; each such notice makes
-// write_notice_reader readable.
-extern int write_notice_signal;
-extern int write_notice_reader;
 
 // Makes every signal whose default ends the process a stop request, but
 // those ignored by whoever started us.

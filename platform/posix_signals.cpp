@@ -12,8 +12,6 @@
 
 volatile sig_atomic_t platform::posix::stop_signal = 0;
 int platform::posix::stop_pipe_reader = -1;
-int platform::posix::write_notice_signal = -1;
-int platform::posix::write_notice_reader = -1;
 
 namespace {
 
@@ -32,7 +30,6 @@ constexpr int STOP_SIGNALS[] = {
 #endif
 };
 int stop_pipe_writer = -1;
-int write_notice_writer = -1;
 
 // Once a stop has come, a timer interrupts whatever transfer is under way,
 // again every TICK_NANOSECONDS: a blocking write begun in the instant between
@@ -49,17 +46,6 @@ void set_ticks(long nanoseconds) {
 }
 
 void note_stop_request(int signal_number, siginfo_t* info, void*) {
-    // The system's notice of input on a watched stream (only the kernel
-    // sends a positive code to another process): it wakes the wait.
-    if (signal_number == platform::posix::write_notice_signal && info != nullptr && info->si_code > 0) {
-        int saved = errno;
-        char wake = 1;
-        if (write(write_notice_writer, &wake, 1) < 0) {
-            // Full already: one byte wakes the wait.
-        }
-        errno = saved;
-        return;
-    }
     // A tick only interrupts, and comes only once a stop has; the same
     // signal sent by anyone else is a stop.
     if (signal_number == tick_signal && info != nullptr && info->si_code == SI_TIMER &&
@@ -111,12 +97,6 @@ void platform::posix::catch_stop_signals() {
         if (catch_stop_signal(signal_number) && tick_signal == -1) tick_signal = signal_number;
     }
     if (tick_signal == -1) return;
-    int notices[2];
-    if (pipe2(notices, O_CLOEXEC | O_NONBLOCK) == 0) {
-        write_notice_reader = above_standard_streams(notices[0]);
-        write_notice_writer = above_standard_streams(notices[1]);
-        write_notice_signal = tick_signal;
-    }
     sigevent tick = {};
     tick.sigev_notify = SIGEV_SIGNAL;
     tick.sigev_signo = tick_signal;

@@ -179,7 +179,7 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
 // asked whether its writer has gone while bytes still wait (only the native
 // API, which the program does not import, tells): the caller's one-byte
 // read does the waiting, and a begun line's bytes are taken first.
-PipeWait wait_for_pipe(Handle, uint32_t) { return PipeWait::cannot_wait; }
+PipeWait wait_for_pipe(Handle) { return PipeWait::cannot_wait; }
 
 bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
     return read_file(handle, scratch, count, bytes_consumed);

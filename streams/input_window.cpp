@@ -3,10 +3,6 @@
 
 namespace {
 
-// A line begun that holds more than this is taken from the pipe while more
-// is waited for: the window must keep room for new bytes behind it.
-constexpr uint32_t MOST_KEPT = WINDOW_CAPACITY / 2;
-
 InputResult failure() { return InputResult{InputStatus::failed, platform::last_error()}; }
 InputResult result_of(uint32_t got) { return InputResult{got > 0 ? InputStatus::bytes : InputStatus::end, 0}; }
 
@@ -46,55 +42,35 @@ InputResult take_and_read_a_byte(InputWindow& window) {
     return refill_by_reading(window, 1);
 }
 
-// The bytes of a line begun in the old window stay in the pipe while its
-// writer can still go on, so that a stop before the line is whole leaves
-// them to the next reader.
+// Peeks the pipe from keep_from on: the kept bytes, already handed out, come
+// first, so the window starts over there. It waits only with nothing kept,
+// so that a wait never holds bytes the pipe's writer may need room for.
 InputResult refill_from_pipe(InputWindow& window, uint64_t keep_from) {
     const uint64_t handed_out = window_handed_out(window);
     if (keep_from < window_consumed(window)) keep_from = window_consumed(window);
-    if (handed_out - keep_from > MOST_KEPT || window.takes_begun_lines) keep_from = handed_out;
-    // A peek after a wait that said more came must show it; where it cannot
-    // (it shows no more than the kept bytes), they are taken.
-    bool more_came = false;
-    for (;;) {
-        InputResult taken = consume_to(window, keep_from);
-        if (taken.status == InputStatus::failed) return taken;
-        const uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
-        // The peek shows the pipe from keep_from on, the kept bytes first: they
-        // are the ones already handed out, so the window starts over there.
+    InputResult taken = consume_to(window, keep_from);
+    if (taken.status == InputStatus::failed) return taken;
+    const uint32_t kept = static_cast<uint32_t>(handed_out - keep_from);
+    window.base = keep_from;
+    window.consumed = 0;
+    window.next = window.end = kept;
+    // A peek after a wait that said bytes came must show them; where it
+    // cannot, they are read as a one-byte read would.
+    for (bool waited = false;; waited = true) {
         uint32_t peeked = 0;
         if (!platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked)) {
             window.mode = InputMode::by_byte;
             return take_and_read_a_byte(window);
         }
-        window.base = keep_from;
-        window.consumed = 0;
-        window.next = kept;
-        window.end = peeked > kept ? peeked : kept;
-        if (peeked > kept) return InputResult{InputStatus::bytes, 0};
-        if (more_came && kept > 0) {
-            keep_from = handed_out;
-            more_came = false;
-            continue;
+        if (peeked > kept) {
+            window.end = peeked;
+            return InputResult{InputStatus::bytes, 0};
         }
-        switch (platform::wait_for_pipe(window.handle, kept)) {
-            case platform::PipeWait::more: more_came = true; break;
-            case platform::PipeWait::writer_gone:
-                // A peek after the writer went shows all that will come.
-                if (platform::peek_file(window.handle, window.bytes, WINDOW_CAPACITY, &peeked) && peeked > kept) {
-                    window.end = peeked;
-                    return InputResult{InputStatus::bytes, 0};
-                }
-                return InputResult{InputStatus::end, 0};
-            case platform::PipeWait::full:
-                // The begun bytes themselves hold the writer up: take them.
-                // Its pieces are too small for lines to be kept in this
-                // pipe, and peeking them again and again would cost more
-                // than reading them one by one, so begun lines are taken
-                // from now on.
-                keep_from = handed_out;
-                window.takes_begun_lines = true;
-                break;
+        if (kept > 0) return InputResult{InputStatus::only_kept, 0};
+        if (waited) return take_and_read_a_byte(window);
+        switch (platform::wait_for_pipe(window.handle)) {
+            case platform::PipeWait::more: break;
+            case platform::PipeWait::writer_gone: return InputResult{InputStatus::end, 0};
             case platform::PipeWait::cannot_wait: return take_and_read_a_byte(window);
             case platform::PipeWait::stopped: return failure();
         }
@@ -108,7 +84,6 @@ void window_start(InputWindow& window, platform::Handle handle, InputMode mode) 
     window.mode = mode;
     window.base = 0;
     window.consumed = window.next = window.end = 0;
-    window.takes_begun_lines = false;
     mark_line_breaks(window.line_breaks, window.bytes, 0, 0);
 }
 

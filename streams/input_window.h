@@ -25,7 +25,6 @@ struct InputWindow {
     uint32_t consumed;       // bytes of the window already taken from the stream
     uint32_t next;           // bytes of the window handed out
     uint32_t end;            // bytes in the window
-    bool takes_begun_lines;  // a begun line once filled the pipe: none is kept in it
     char bytes[WINDOW_CAPACITY];
     // Line-break marks of bytes[next .. end), made when new bytes came: they
     // hold while next only grows and the bytes change only with new ones.
@@ -33,7 +32,8 @@ struct InputWindow {
 };
 
 enum class InputStatus : uint8_t {
-    bytes,   // new bytes are in the window
+    bytes,      // new bytes are in the window
+    only_kept,  // a pipe shows no more than the kept bytes; nothing was waited for
     end,     // the input has ended
     failed,  // a read failed with error_code (a stop request may lie behind it)
 };
@@ -51,10 +51,16 @@ inline uint64_t window_handed_out(const InputWindow& window) { return window.bas
 // Position up to which the stream has given its bytes up.
 inline uint64_t window_consumed(const InputWindow& window) { return window.base + window.consumed; }
 
-// New bytes for a used-up window. From a pipe, the bytes from keep_from on
-// stay in the pipe while more are waited for, unless they fill the pipe or
-// half the window; a wait may leave the mode by_byte where the pipe cannot
-// be waited on without consuming, or not peeked at all.
+// A pipe's kept bytes leave the window room for at least as many new ones.
+inline constexpr uint32_t WINDOW_MOST_KEPT = WINDOW_CAPACITY / 2;
+
+// New bytes for a used-up window: a file's next block, or a pipe peeked from
+// keep_from on (at most WINDOW_MOST_KEPT bytes before the window's end), the
+// bytes before it consumed. A pipe is waited on only with nothing kept: with
+// bytes kept and none behind them the answer is only_kept. A wait may leave
+// the mode by_byte where the pipe cannot be peeked, and reads a byte (the
+// bytes handed out consumed first) where it cannot be waited on without
+// consuming.
 InputResult window_refill(InputWindow& window, uint64_t keep_from);
 
 // Leaves the stream at position (at most the one handed out): a file is

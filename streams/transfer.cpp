@@ -89,6 +89,14 @@ bool staged(Transfer& transfer, Handle handle) {
     return transfer.stages_output && handle == transfer.batch.handle;
 }
 
+// Where a pipe keeps the bytes of the line being read while the window
+// looks past them: from the line's start, unless that would leave the window
+// too little room for new bytes.
+uint64_t kept_from(const Transfer& transfer) {
+    const uint64_t handed_out = window_handed_out(transfer.window);
+    return handed_out - transfer.line_start > WINDOW_MOST_KEPT ? handed_out : transfer.line_start;
+}
+
 // New bytes in the window, waiting for them if need be; staged records go
 // out first, so that nothing waits on input while records do.
 InputStatus refill(Transfer& transfer, TransferFailure* failure) {
@@ -97,7 +105,12 @@ InputStatus refill(Transfer& transfer, TransferFailure* failure) {
         if (failed(*failure)) return InputStatus::failed;
         note_blocked_at(transfer, transfer.line_start);
     }
-    InputResult result = window_refill(transfer.window, transfer.line_start);
+    InputResult result = window_refill(transfer.window, kept_from(transfer));
+    // Nothing has come behind a begun line: its bytes are taken, as one-byte
+    // reads would have taken them, before the wait for the rest.
+    if (result.status == InputStatus::only_kept) {
+        result = window_refill(transfer.window, window_handed_out(transfer.window));
+    }
     if (result.status != InputStatus::failed) return result.status;
     *failure = read_failure(transfer, transfer.window.handle, result.error_code);
     if (!failed(*failure)) return InputStatus::end;

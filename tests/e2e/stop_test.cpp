@@ -1,5 +1,5 @@
 // Stops at the edges of the transfers, on the POSIX program: a signal while a
-// line is begun on a pipe whose writer has paused, while standard error or a
+// line is begun on a pipe whose writer has paused (and such a pause without one), while standard error or a
 // packet pipe is blocked, signals beyond SIGINT, SIGTERM and SIGHUP, a
 // signal that whoever started the run ignores, pipes fed a byte per buffer,
 // and one file as input and output. Each run must end by the signal, at
@@ -95,28 +95,32 @@ struct TemporaryFile {
 };
 
 // A stop while the writer of the input pipe has paused in the middle of a
-// line: the part of the line already in the pipe stays there for the next
-// reader, however long the pause, and however many CRs it holds.
-TEST(Stop, ABegunLineStaysInAPausedPipe) {
+// line: as with one-byte reads, the part of the line already in the pipe is
+// taken by the wait for the rest, and the next reader gets what comes after
+// it. The run waits without looking again and again, whatever the pipe's
+// notices are set to, and leaves them as its starter set them.
+TEST(Stop, ABegunLineInAPausedPipeIsTakenAsOneByteReadsTakeIt) {
     if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
     const std::string piece = "3 4 " + std::string(1019, 'y');
     const struct {
         const char* name;
-        std::string sent;   // behind the first line
-        std::string begun;  // of it, what is a line begun
+        std::string sent;  // behind the first line
         std::string output;
     } cases[] = {
-        {"a few bytes", "3 4 ", "3 4 ", record(100000, 200000, "x")},
-        {"more than 2 KiB of CRs", "3 4 " + std::string(3000, '\r'), "3 4 " + std::string(3000, '\r'),
-         record(100000, 200000, "x")},
+        {"a few bytes", "3 4 ", record(100000, 200000, "x")},
+        {"more than 2 KiB of CRs", "3 4 " + std::string(3000, '\r'), record(100000, 200000, "x")},
         // A piece of 1023 characters is a line of its own.
-        {"a line piece and a few bytes", piece + "zzz", "zzz",
+        {"a line piece and a few bytes", piece + "zzz",
          record(100000, 200000, "x") + record(300000, 400000, std::string(1019, 'y'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int input[2];
         ASSERT_EQ(pipe(input), 0);
+        // The starter's own owner and signal of notices, without asking for them.
+        ASSERT_EQ(fcntl(input[0], F_SETOWN, getpid()), 0);
+        ASSERT_EQ(fcntl(input[0], F_SETSIG, SIGUSR2), 0);
+        const int flags = fcntl(input[0], F_GETFL);
         TemporaryFile output("");
         int output_file = open(output.path.c_str(), O_WRONLY);
         int null = open_null();
@@ -124,28 +128,70 @@ TEST(Stop, ABegunLineStaysInAPausedPipe) {
         Child child = start(input[0], output_file, null);
         close(output_file);
         close(null);
-        usleep(300000);  // past any short wait for the rest of the line
+        usleep(300000);  // the run waits for the rest of the line
         kill(child.pid, SIGTERM);
         const double busy = wait_for(child, 2);
         EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
         // It waited for the writer, not looked again and again.
         EXPECT_LT(busy, 0.15) << "seconds of processor time while the writer paused";
-        // The pipe goes on to its next reader without the run's notices of writes.
-        EXPECT_EQ(fcntl(input[0], F_GETFL) & O_ASYNC, 0);
-        EXPECT_EQ(fcntl(input[0], F_GETOWN), 0);
-        EXPECT_EQ(fcntl(input[0], F_GETSIG), 0);
+        EXPECT_EQ(fcntl(input[0], F_GETFL), flags);
+        EXPECT_EQ(fcntl(input[0], F_GETOWN), getpid());
+        EXPECT_EQ(fcntl(input[0], F_GETSIG), SIGUSR2);
+        ASSERT_TRUE(write_all(input[1], "y\n5 6 z\n"));
         close(input[1]);
-        std::string rest = read_all(input[0]);
+        EXPECT_EQ(read_all(input[0]), "y\n5 6 z\n") << "the next reader gets other bytes than one-byte reads leave";
         close(input[0]);
-        EXPECT_EQ(rest.size(), c.begun.size());
-        EXPECT_TRUE(rest == c.begun) << "the begun part was not left in the pipe";
         EXPECT_TRUE(output.content() == c.output);
     }
 }
 
+// A line begun in a pipe whose writer pauses, then ends it, and the run goes
+// on to the end, as one-byte reads do: also where no signal can be queued for
+// the run (the user's limit of pending signals used up) or the real-time
+// signals are blocked by whoever started it.
+TEST(Stop, ALineFinishedAfterAPauseConvertsWhateverTheSignalLimits) {
+    if (running_under_emulator()) GTEST_SKIP() << "the pipe's reader is the emulator";
+    enum class Limit { none, no_pending_signals, real_time_blocked };
+    for (Limit limit : {Limit::none, Limit::no_pending_signals, Limit::real_time_blocked}) {
+        SCOPED_TRACE(static_cast<int>(limit));
+        int input[2];
+        int output[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(output), 0);
+        int null = open_null();
+        // What the child inherits: the limit and the blocked signals.
+        rlimit pending = {};
+        ASSERT_EQ(getrlimit(RLIMIT_SIGPENDING, &pending), 0);
+        sigset_t real_time;
+        sigemptyset(&real_time);
+        for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&real_time, number);
+        sigset_t before;
+        if (limit == Limit::no_pending_signals) {
+            rlimit none = {0, pending.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_SIGPENDING, &none), 0);
+        }
+        if (limit == Limit::real_time_blocked) sigprocmask(SIG_BLOCK, &real_time, &before);
+        Child child = start(input[0], output[1], null);
+        if (limit == Limit::no_pending_signals) setrlimit(RLIMIT_SIGPENDING, &pending);
+        if (limit == Limit::real_time_blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
+        close(input[0]);
+        close(output[1]);
+        close(null);
+        ASSERT_TRUE(write_all(input[1], "1 2 a"));
+        usleep(300000);
+        ASSERT_TRUE(write_all(input[1], "b\n3 4 c\n"));
+        close(input[1]);
+        std::string written = read_all(output[0]);
+        close(output[0]);
+        wait_for(child, 5);
+        EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+        EXPECT_TRUE(written == record(100000, 200000, "ab") + record(300000, 400000, "c"));
+    }
+}
+
 // A writer that finds the pipe holding a begun line and fills it in one
-// large write goes to sleep without waking its reader: the run must still
-// learn of it, take the begun line once the pipe is full, and go on.
+// large write: the run, which took the begun bytes before it waited, must
+// learn of the write and go on.
 TEST(Stop, AWriterThatFillsThePipeInOneWriteIsNotWaitedForForever) {
     if (running_under_emulator()) GTEST_SKIP() << "the pipe's reader is the emulator";
     std::string lines;
@@ -160,7 +206,7 @@ TEST(Stop, AWriterThatFillsThePipeInOneWriteIsNotWaitedForForever) {
     close(output_file);
     close(null);
     ASSERT_TRUE(write_all(input[1], "3 4 y"));
-    usleep(200000);  // the begun line is kept, the run waits
+    usleep(200000);  // the begun line is taken, the run waits
     // The large write from a process of its own, which a hung run would leave blocked.
     pid_t writer = fork();
     if (writer == 0) _exit(write_all(input[1], lines) ? 0 : 1);

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "app/point_record.h"
 #include "expected.h"
 #include "process_state.h"
 
@@ -212,6 +213,28 @@ struct Choice {
 
 bool stopping(const Choice& choice) { return choice.stop_after_input >= 0 || choice.stop_at_output_write >= 0; }
 
+// Where the line that holds byte `at` begins, as lines are cut: behind an
+// LF, or behind a full piece of LINE_CAPACITY - 1 characters (CRs dropped).
+size_t line_start_before(const std::string& input, size_t at) {
+    size_t start = 0;
+    size_t characters = 0;
+    for (size_t i = 0; i < at; ++i) {
+        if (input[i] == '\r') continue;
+        if (input[i] == '\n' || ++characters == LINE_CAPACITY - 1) {
+            start = i + 1;
+            characters = 0;
+        }
+    }
+    return start;
+}
+
+// The output of the lines before the begun line that byte `consumed` lies in.
+std::string output_before_begun_line(const fake::Script& consumed_script, size_t consumed) {
+    fake::Script before = consumed_script;
+    before.input = consumed_script.input.substr(0, line_start_before(consumed_script.input, consumed));
+    return run(before).output;
+}
+
 // A run that ended by its stop request, checked against reference runs over
 // the input it consumed.
 void check_stopped(const Outcome& stopped, const Outcome& reference, const fake::Script& reference_script,
@@ -240,7 +263,12 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         probe.stop_after_input = static_cast<int64_t>(consumed);
         at_line_end = run(probe).input_left.size() == input.size() - consumed;
     }
-    require(at_line_end || takes_line_at_failure, "a stop that leaves the input inside a line");
+    // A pipe that shows no more than a begun line gives its bytes up before
+    // the wait for the rest, as one-byte reads would: a stop then leaves the
+    // input inside that line, whose record never went out.
+    const bool peeked_pipe = choice.input_kind == HandleKind::pipe && !choice.peek_refused;
+    const bool inside_begun_line = !at_line_end && !takes_line_at_failure && peeked_pipe;
+    require(at_line_end || takes_line_at_failure || inside_begun_line, "a stop that leaves the input inside a line");
 
     // The reference over exactly the input consumed, without a stop or a limit.
     fake::Script consumed_script = reference_script;
@@ -267,11 +295,17 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         const size_t whole = blocked_at - blocked_at % FIELDS;
         const bool line_given_back = over_consumed.output == joined(reference.output_writes, whole);
         const bool line_taken = over_consumed.output == joined(reference.output_writes, whole + FIELDS);
-        if (reads_by_byte || takes_line_at_failure) {
+        if (inside_begun_line) {
+            require(output_before_begun_line(consumed_script, consumed) == joined(reference.output_writes, whole),
+                    "input not left inside the line of the torn record");
+        } else if (reads_by_byte || takes_line_at_failure) {
             require(line_taken, "input not left behind the line of the torn record");
         } else {
             require(line_given_back, "input not left before the line of the torn record");
         }
+    } else if (inside_begun_line) {
+        require(stopped.output == output_before_begun_line(consumed_script, consumed),
+                "a stop inside a begun line whose output is not that of the lines before it");
     } else if (stopped.output != over_consumed.output) {
         // Read a byte at a time, the last line read is consumed even when its
         // staged record does not go out, the output blocked.

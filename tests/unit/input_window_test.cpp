@@ -34,69 +34,53 @@ fake::Script pipe_script(const std::string& input, uint32_t chunk) {
     return script;
 }
 
-TEST(InputWindow, ABegunLineStaysInThePipeUnlessItFillsIt) {
-    fake::Script full = pipe_script("abcdefg\n", 0);
-    full.pipe_capacity = 3;
+// The window has handed out "abc\ndef" and the line "def" is begun.
+TEST(InputWindow, ABegunLineStaysInThePipeUnlessThePipeShowsNothingBehindIt) {
+    fake::Script more_shown = pipe_script("abc\ndefg\nhi", 0);
+    more_shown.peek_most = 7;
+    const fake::Script nothing_behind = pipe_script("abc\ndefg\nhi", 7);
     const struct {
         const char* name;
         fake::Script script;
-        std::string drained;  // the window before the refill
         uint64_t keep_from;
-        uint64_t base;  // the window after it
+        InputStatus status;
+        uint64_t base;  // the window after the refill
         uint32_t next;
         std::string window;
         std::string left;  // in the pipe
+        size_t waits;
     } cases[] = {
-        // "def" is begun when the first chunk is used up; the writer then
-        // sends the rest. The line's bytes were never consumed: the window
-        // starts over at them.
-        {"the writer goes on",
-         pipe_script("abc\ndef"
-                     "g\nhi",
-                     7),
-         "abc\ndef", 4, 4, 3, "defg\nhi", "defg\nhi"},
-        // A pipe of three bytes, full of the begun line: its writer can only go on once they are taken.
-        {"the begun line fills the pipe", full, "abc", 0, 3, 0, "def", "defg\n"},
+        // The line's bytes were never consumed: the window starts over at them.
+        {"more behind the begun line", more_shown, 4, InputStatus::bytes, 4, 3, "defg\nhi", "defg\nhi", 0},
+        // Nothing behind it: no wait while its bytes are kept; the owner decides.
+        {"nothing behind the begun line", nothing_behind, 4, InputStatus::only_kept, 4, 3, "def", "defg\nhi", 0},
+        // Nothing kept: the begun bytes are given up, and then the wait consumes nothing.
+        {"nothing kept", nothing_behind, 7, InputStatus::bytes, 7, 0, "g\nhi", "g\nhi", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = drained_pipe_window(c.script);
-        ASSERT_EQ(window_text(*window), c.drained);
-        EXPECT_EQ(window_refill(*window, c.keep_from).status, InputStatus::bytes);
+        ASSERT_EQ(window_text(*window), "abc\ndef");
+        EXPECT_EQ(window_refill(*window, c.keep_from).status, c.status);
         EXPECT_EQ(window->base, c.base);
         EXPECT_EQ(window->next, c.next);
         EXPECT_EQ(window_text(*window), c.window);
         EXPECT_EQ(fake::input_left(), c.left);
+        EXPECT_EQ(fake::calls_of(fake::CallKind::wait).size(), c.waits);
     }
 }
 
-TEST(InputWindow, OnceABegunLineFilledThePipeLaterOnesAreTakenToo) {
-    // A writer whose pieces fill the pipe within one line: peeking later
-    // begun lines again and again would cost more than reading a byte at a time.
-    fake::Script script = pipe_script("abcd\ne", 0);
-    script.pipe_capacity = 3;
-    auto window = drained_pipe_window(script);
-    ASSERT_EQ(window_refill(*window, 0).status, InputStatus::bytes);
-    ASSERT_EQ(window_text(*window), "d\ne");
-    window->next = window->end;
-    // "e" is begun, and the pipe has room; it is taken all the same.
-    EXPECT_EQ(window_refill(*window, 5).status, InputStatus::end);
-    EXPECT_EQ(fake::input_left(), "");
-}
-
-TEST(InputWindow, APeekThatCannotShowWhatCameTakesTheKeptBytes) {
-    // More waits than a peek can show past the begun line: waiting again would never end.
-    fake::Script script = pipe_script(
-        "abc\ndef"
-        "g\nhi",
-        7);
+TEST(InputWindow, APeekThatShowsNoMoreThanTheKeptBytesLeavesThemToTheOwner) {
+    // More waits than a peek can show past the begun line: waiting would never end.
+    fake::Script script = pipe_script("abc\ndefg\nhi", 7);
     script.peek_most = 3;
     auto window = drained_pipe_window(script);
     ASSERT_EQ(window_text(*window), "abc");
-    window->next = window->end;
-    ASSERT_EQ(window_refill(*window, 0).status, InputStatus::bytes);
+    ASSERT_EQ(window_refill(*window, 0).status, InputStatus::only_kept);
+    ASSERT_EQ(window_refill(*window, 3).status, InputStatus::bytes);
     EXPECT_EQ(window->base, 3U);
     EXPECT_EQ(window_text(*window), "\nde");
+    EXPECT_TRUE(fake::calls_of(fake::CallKind::wait).empty());
 }
 
 TEST(InputWindow, AnAnswerForEveryWayAWaitEnds) {
@@ -104,49 +88,31 @@ TEST(InputWindow, AnAnswerForEveryWayAWaitEnds) {
         const char* name;
         fake::Script script;
         InputStatus status;
-        InputMode mode;
         std::string window;  // what the window then holds
         std::string left;    // in the pipe
     };
     fake::Script gone = pipe_script("abc\nde", 0);
-    fake::Script cannot_wait = pipe_script(
-        "abc\nde"
-        "f\n",
-        6);
+    fake::Script cannot_wait = pipe_script("abc\ndef\n", 6);
     cannot_wait.pipe_wait_refused = true;
-    fake::Script stopped = pipe_script(
-        "abc\nde"
-        "f\n",
-        6);
+    fake::Script stopped = pipe_script("abc\ndef\n", 6);
     stopped.stop_at_wait = 0;
     const Case cases[] = {
-        // The writer has gone: the begun line ends with the input, still in the pipe.
-        {"writer gone", gone, InputStatus::end, InputMode::pipe, "de", "de"},
-        // No wait without consuming: the begun bytes are taken and one more is read.
-        {"cannot wait", cannot_wait, InputStatus::bytes, InputMode::pipe, "f", "\n"},
-        // A stop during the wait: a failure the owner decides on, nothing taken.
-        {"stopped", stopped, InputStatus::failed, InputMode::pipe, "de",
-         "de"
-         "f\n"},
+        {"writer gone", gone, InputStatus::end, "", ""},
+        // No wait without consuming: one more byte is read, as a one-byte read would.
+        {"cannot wait", cannot_wait, InputStatus::bytes, "f", "\n"},
+        // A stop during the wait: a failure the owner decides on, nothing more taken.
+        {"stopped", stopped, InputStatus::failed, "", "f\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = drained_pipe_window(c.script);
-        InputResult result = window_refill(*window, 4);
+        // The begun line "de" given up: nothing is kept while the pipe is waited on.
+        InputResult result = window_refill(*window, 6);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(window->mode, c.mode);
-        EXPECT_EQ(window_text(*window), c.window);
+        EXPECT_EQ(window->mode, InputMode::pipe);
+        EXPECT_EQ(window_text(*window).substr(window->next), c.window);
         EXPECT_EQ(fake::input_left(), c.left);
     }
-}
-
-TEST(InputWindow, ABegunLineOfMoreThanHalfTheWindowIsTaken) {
-    const std::string begun = "1 2 " + std::string(WINDOW_CAPACITY / 2 + 10, '\r');
-    auto window = drained_pipe_window(pipe_script("1 2 x\n" + begun + "y\n", static_cast<uint32_t>(6 + begun.size())));
-    InputResult result = window_refill(*window, 6);
-    EXPECT_EQ(result.status, InputStatus::bytes);
-    EXPECT_EQ(window->base, 6 + begun.size());
-    EXPECT_EQ(fake::input_left(), "y\n");
 }
 
 TEST(InputWindow, LeavingAtAPositionMovesAFileBackAndConsumesAPipe) {

@@ -65,7 +65,7 @@ const InputKind INPUT_KINDS[] = {
     {"file", HandleKind::file, 0, false, true},
     {"pipe holding everything", HandleKind::pipe, 0, false, true},
     {"pipe filled in odd chunks", HandleKind::pipe, 4093, false, true},
-    // A page that cannot grow: a begun line of the longer lines fills it.
+    // A page that cannot grow, so that it often holds no more than a begun line.
     {"one-page pipe", HandleKind::pipe, 1000, false, true, 4096},
     {"pipe a little shorter than a long line", HandleKind::pipe, 0, false, true, 200, true},
     {"pipe that cannot be peeked", HandleKind::pipe, 0, true, false},
@@ -348,10 +348,11 @@ TEST(Transfers, AFailedReadComesAfterTheRecordsBeforeIt) {
 // records of the lines before where the input is left. With the output
 // taking everything, that is behind the line being read when the input
 // showed enough to raise the request: the first line that ends past where
-// that read or peek began. The one exception: a begun line that fills the
-// pipe is taken from it, and a stop while it is read leaves the input where
-// it was taken, inside that line.
-void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, uint32_t pipe_capacity) {
+// that read or peek began. The one exception: a pipe that shows no more than
+// a begun line gives its bytes up before the wait for the rest, as one-byte
+// reads would, and a stop then leaves the input inside that line, where the
+// pipe showed no more (a chunk's end, or as much as the pipe holds).
+void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, const InputKind& input) {
     EXPECT_EQ(fake::calls().back().kind, fake::CallKind::stop_exit);
     size_t left_at = expected.input.size() - fake::input_left().size();
     if (output_takes_all) {
@@ -368,10 +369,11 @@ void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, u
     EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output.substr(0, output_end)));
     auto line_end = std::lower_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(), left_at);
     bool at_line_end = left_at == 0 || (line_end != expected.all_line_ends.end() && *line_end == left_at);
-    size_t line_start = line_end == expected.all_line_ends.begin() ? 0 : *(line_end - 1);
-    bool inside_a_line_the_pipe_could_not_hold =
-        pipe_capacity != 0 && line_end != expected.all_line_ends.end() && *line_end - line_start > pipe_capacity;
-    EXPECT_TRUE(at_line_end || inside_a_line_the_pipe_could_not_hold) << "left at " << left_at;
+    bool peeked_in_pieces = input.kind == HandleKind::pipe && !input.peek_refused &&
+                            (input.pipe_chunk != 0 || input.pipe_capacity != 0);
+    bool where_the_pipe_showed_no_more =
+        input.pipe_capacity != 0 || (input.pipe_chunk != 0 && left_at % input.pipe_chunk == 0);
+    EXPECT_TRUE(at_line_end || (peeked_in_pieces && where_the_pipe_showed_no_more)) << "left at " << left_at;
 }
 
 TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
@@ -410,8 +412,7 @@ TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
             script.stop_at_output_write = c.stop_at_output_write;
             EXPECT_EQ(run_program(script), fake::STOP_STATUS);
             bool output_takes_all = c.stop_after_input >= 0 && c.output_room < 0 && c.stop_at_output_write < 0;
-            expect_stopped_at_a_line(expected, output_takes_all && !input.long_lines_fill_the_pipe,
-                                     input.pipe_capacity);
+            expect_stopped_at_a_line(expected, output_takes_all && !input.long_lines_fill_the_pipe, input);
         }
     }
 }
