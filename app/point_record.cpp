@@ -2,6 +2,7 @@
 // whatever the host's byte order.
 #include "app/point_record.h"
 
+#include "streams/record_fields.h"
 #include "streams/streams.h"
 #include "text/line_scan.h"
 #include "text/little_endian.h"
@@ -40,30 +41,27 @@ void copy_label(unsigned char* destination, const PointRecord& record) {
 
 void write_point_record(platform::Handle handle, const PointRecord& record) {
     const uint32_t label_size = static_cast<uint32_t>(record.label_length);
-    const uint32_t sizes[5] = {1, 4, 4, 4, label_size + 1};
-    // A record is staged whole or not at all, so a stop never splits one.
-    if (unsigned char* at = stage_record_fields(handle, sizes)) {
-        at[0] = record.type;
-        store_little_endian_32(at + 1, record.total_length);
-        store_little_endian_32(at + 5, static_cast<uint32_t>(record.first_value));
-        store_little_endian_32(at + 9, static_cast<uint32_t>(record.second_value));
-        copy_label(at + 13, record);
-        at[13 + label_size] = '\0';
+    unsigned char fixed[RECORD_FIXED_BYTES - 1];
+    unsigned char* at = stage_record(handle, record.total_length);
+    // Staged whole, the record's bytes go straight into the batch.
+    unsigned char* fields = at != nullptr ? at : fixed;
+    fields[RECORD_FIELDS[0].offset] = record.type;
+    store_little_endian_32(fields + RECORD_FIELDS[1].offset, record.total_length);
+    store_little_endian_32(fields + RECORD_FIELDS[2].offset, static_cast<uint32_t>(record.first_value));
+    store_little_endian_32(fields + RECORD_FIELDS[3].offset, static_cast<uint32_t>(record.second_value));
+    const uint32_t label_at = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
+    if (at != nullptr) {
+        copy_label(at + label_at, record);
+        at[label_at + label_size] = '\0';
         return;
     }
-    unsigned char total_length[4];
-    unsigned char first_value[4];
-    unsigned char second_value[4];
-    store_little_endian_32(total_length, record.total_length);
-    store_little_endian_32(first_value, static_cast<uint32_t>(record.first_value));
-    store_little_endian_32(second_value, static_cast<uint32_t>(record.second_value));
+    // Each field a write of its own, the label with its NUL.
     char label[LINE_CAPACITY];
     copy_run(label, record.label, label_size);
     label[label_size] = '\0';
-    write_bytes(handle, &record.type, 1);
-    write_bytes(handle, total_length, 4);
-    write_bytes(handle, first_value, 4);
-    write_bytes(handle, second_value, 4);
-    write_bytes(handle, label, record.label_length + 1);
-    learn_record_fields(handle);
+    for (uint32_t field = 0; field + 1 < RECORD_FIELD_COUNT; ++field) {
+        write_record_field(handle, field, fixed + RECORD_FIELDS[field].offset,
+                           static_cast<int32_t>(record_field_size(field, record.total_length)));
+    }
+    write_record_field(handle, RECORD_FIELD_COUNT - 1, label, record.label_length + 1);
 }

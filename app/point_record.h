@@ -24,7 +24,7 @@ struct PointRecord {
 PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length,
                               const char* readable);
 
-// Five writes, one per field, each multi-byte field little-endian; the label
-// goes out with a NUL. Where the writes are staged, a record is put straight
-// into the batch once the writes' sites are known.
+// The record, each multi-byte field little-endian, the label with a NUL:
+// staged whole where standard output is staged, else in five writes, one per
+// field. The label is shorter than LINE_CAPACITY.
 void write_point_record(platform::Handle handle, const PointRecord& record);

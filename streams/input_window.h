@@ -21,10 +21,10 @@ enum class InputMode : uint8_t {
 struct InputWindow {
     platform::Handle handle;
     InputMode mode;
-    uint64_t base;           // stream position of bytes[0]
-    uint32_t consumed;       // bytes of the window already taken from the stream
-    uint32_t next;           // bytes of the window handed out
-    uint32_t end;            // bytes in the window
+    uint64_t base;      // stream position of bytes[0]
+    uint32_t consumed;  // bytes of the window already taken from the stream
+    uint32_t next;      // bytes of the window handed out
+    uint32_t end;       // bytes in the window
     char bytes[WINDOW_CAPACITY];
     // Line-break marks of bytes[next .. end), made when new bytes came: they
     // hold while next only grows and the bytes change only with new ones.
@@ -34,8 +34,8 @@ struct InputWindow {
 enum class InputStatus : uint8_t {
     bytes,      // new bytes are in the window
     only_kept,  // a pipe shows no more than the kept bytes; nothing was waited for
-    end,     // the input has ended
-    failed,  // a read failed with error_code (a stop request may lie behind it)
+    end,        // the input has ended
+    failed,     // a read failed with error_code (a stop request may lie behind it)
 };
 
 struct InputResult {

@@ -1,51 +1,43 @@
-// Writes to standard output staged in one buffer and written in large
-// writes. Each staged write keeps its own call site and the input position
-// of its line, so that its owner can charge a short write to the exact write
-// that the unstaged program would have seen fall short. The batch moves
-// bytes and answers; it never stops, reports or touches the input.
+// Records for standard output staged in one buffer and written in large
+// writes. Each staged record keeps the input positions of its line, so that
+// its owner can leave the input where the unstaged program would have: in
+// front of a record's line when a stop keeps it from going out, behind it
+// when its write falls short. The batch moves bytes and answers; it never
+// stops, reports or touches the input.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "streams/record_fields.h"
 
 inline constexpr uint32_t BATCH_CAPACITY = 65536;
-// Entries: a write staged on its own, or a group of writes staged at once
-// (a record's). Groups of the fewest bytes still fill the bytes first.
-inline constexpr uint32_t BATCH_ENTRIES = 8192;
-inline constexpr uint32_t GROUP_WRITES = 5;
+// Room for records of the fewest bytes: the batch fills by bytes first.
+inline constexpr uint32_t BATCH_RECORDS = BATCH_CAPACITY / SMALLEST_RECORD + 1;
 // Bytes behind the batch's capacity that may be written, never sent: a copy
 // into the last staged bytes may move whole blocks.
 inline constexpr uint32_t BATCH_SLACK = 16;
 
 struct OutputBatch {
-    platform::Handle handle;  // the stream whose writes are staged
-    uint32_t whole_write;     // a pipe: each write of the batch ends at a line's end within this; else 0
+    platform::Handle handle;  // the stream whose records are staged
+    uint32_t whole_write;     // a pipe: each write of the batch ends at a record's end within this; else 0
     uint32_t length;          // bytes staged
     uint32_t flushed;         // of them, bytes already on the stream
-    uint32_t entry_count;     // staged entries
-    // Entry i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
-    // it was staged for the line that began at line_starts[i], while the
-    // input stood at marks[i]. A single write was made at sites[i]; a group
-    // (sites[i] null) is made of the writes of group_sites, the first ones of
-    // group_sizes bytes and the last of the rest.
-    uint32_t ends[BATCH_ENTRIES];
-    uint64_t marks[BATCH_ENTRIES];
-    uint64_t line_starts[BATCH_ENTRIES];
-    const void* sites[BATCH_ENTRIES];
-    bool group_known;
-    const void* group_sites[GROUP_WRITES];
-    uint32_t group_sizes[GROUP_WRITES - 1];
+    uint32_t record_count;    // records staged
+    // Record i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
+    // its line began at input position line_starts[i] and ended at line_ends[i].
+    uint32_t ends[BATCH_RECORDS];
+    uint64_t line_starts[BATCH_RECORDS];
+    uint64_t line_ends[BATCH_RECORDS];
     unsigned char bytes[BATCH_CAPACITY + BATCH_SLACK];
 };
 
-// One staged write, as its own write would have shown it.
-struct StagedWrite {
-    const void* site;
+// The staged record that holds the first byte the stream did not take.
+struct UnwrittenRecord {
     const unsigned char* data;
-    int32_t requested;
-    uint32_t written;  // of its bytes, those the stream took
-    uint64_t mark;     // input position of its line
+    uint32_t size;
+    uint32_t written;   // of its bytes, those the stream took
+    uint64_t line_end;  // input position behind its line
 };
 
 void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_write);
@@ -53,36 +45,27 @@ void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_wri
 // Empties the batch.
 void batch_clear(OutputBatch& batch);
 
-// Whether bytes more fit in one more entry.
-inline bool batch_has_room(const OutputBatch& batch, uint32_t bytes) {
-    return bytes <= BATCH_CAPACITY - batch.length && batch.entry_count < BATCH_ENTRIES;
+// Whether a record of size bytes fits.
+inline bool batch_has_room(const OutputBatch& batch, uint32_t size) {
+    return size <= BATCH_CAPACITY - batch.length && batch.record_count < BATCH_RECORDS;
 }
 
-// Stages a write of size bytes, made at site (never null: a null site marks a
-// group) for the line that began at line_start while the input stood at
-// mark, and returns where its bytes go. The caller has made room for it.
-unsigned char* batch_stage(OutputBatch& batch, uint32_t size, const void* site, uint64_t line_start, uint64_t mark);
-
-// Learns the group's writes from the last GROUP_WRITES entries, single writes
-// all; false, learning nothing, when they are not.
-bool batch_learn_group(OutputBatch& batch);
-
-// Stages a group of size bytes in all, as batch_stage does a single write.
-unsigned char* batch_stage_group(OutputBatch& batch, uint32_t size, uint64_t line_start, uint64_t mark);
+// Stages a record of size bytes for the line from line_start to line_end and
+// returns where its bytes go. The caller has made room for it.
+unsigned char* batch_stage(OutputBatch& batch, uint32_t size, uint64_t line_start, uint64_t line_end);
 
 enum class BatchWrite : uint8_t {
     done,         // everything staged is on the stream; the batch is empty
     more,         // one write went out whole, and more is staged
-    short_write,  // a write fell short: batch_first_unwritten tells which staged write
+    short_write,  // a write fell short: batch_first_unwritten tells which record
 };
 
 // Makes the next write of what is staged: everything, or for a pipe at most
-// a whole write's bytes of whole lines.
+// a whole write's bytes of whole records.
 BatchWrite batch_write_next(OutputBatch& batch);
 
-// The staged write that holds the first byte the stream did not take: an
-// entry's own, or within a group the write it would have been on its own.
-StagedWrite batch_first_unwritten(const OutputBatch& batch);
+// The record a write that fell short stopped in.
+UnwrittenRecord batch_first_unwritten(const OutputBatch& batch);
 
 // Makes, while a stop request has its way, the next write of the records
 // under way that go out whole, and answers whether it went out whole with
@@ -90,5 +73,6 @@ StagedWrite batch_first_unwritten(const OutputBatch& batch);
 // input is to be left.
 bool batch_write_next_while_stopping(OutputBatch& batch);
 
-// Where the input would be left if nothing more of the batch went out.
+// Where the input would be left if nothing more of the batch went out: in
+// front of the line of the first record not wholly out, else at line_start.
 uint64_t batch_position_behind_written(const OutputBatch& batch, uint64_t line_start);

@@ -3,6 +3,7 @@
 #include "streams/streams.h"
 
 #include "platform/compiler.h"
+#include "streams/record_fields.h"
 #include "streams/reports.h"
 #include "streams/transfer.h"
 #include "streams/warnings.h"
@@ -75,15 +76,26 @@ int32_t warn_of_missing_write(const void* bytes, int32_t count, platform::BoxTex
 
 }  // namespace
 
-// Kept out of line: its return address tells the call site.
-POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
-    const void* site = POINTREC_RETURN_ADDRESS();
+namespace {
+
+int32_t write_at_site(Handle handle, const void* bytes, int32_t count, const void* site) {
     if (handle == nullptr) {
         return warn_of_missing_write(bytes, count, platform::BoxText::data);
     }
     WriteResult result = transfer_write(run_transfer, handle, bytes, count, site);
     if (failed(result.failure)) report_failure(result.failure);
     return result.written;
+}
+
+}  // namespace
+
+// Kept out of line: its return address tells the call site.
+POINTREC_NOINLINE int32_t write_bytes(Handle handle, const void* bytes, int32_t count) {
+    return write_at_site(handle, bytes, count, POINTREC_RETURN_ADDRESS());
+}
+
+int32_t write_record_field(Handle handle, uint32_t field, const void* bytes, int32_t count) {
+    return write_at_site(handle, bytes, count, &RECORD_FIELDS[field]);
 }
 
 // On a missing stream a text's chunks show as a message, whose line breaks
@@ -95,17 +107,15 @@ int32_t write_text(Handle handle, TextArg text) {
     });
 }
 
-unsigned char* stage_record_fields(Handle handle, const uint32_t* sizes) {
+unsigned char* stage_record(Handle handle, uint32_t size) {
     if (handle == nullptr) return nullptr;
     TransferFailure failure = {};
-    unsigned char* at = transfer_stage_record(run_transfer, handle, sizes, &failure);
+    unsigned char* at = transfer_stage_record(run_transfer, handle, size, &failure);
     if (failed(failure)) report_failure(failure);
     return at;
 }
 
 static_assert(STAGED_SLACK <= BATCH_SLACK, "the batch has the room behind a record that its callers may write");
-
-void learn_record_fields(Handle handle) { transfer_learn_record(run_transfer, handle); }
 
 void exit_program(int32_t status) {
     TransferFailure failure = transfer_flush(run_transfer);

@@ -31,14 +31,16 @@ int32_t write_bytes(platform::Handle handle, const void* bytes, int32_t count);
 // Writes text with every LF as CR LF; 0 when it all went out, else 1.
 int32_t write_text(platform::Handle handle, TextArg text);
 
-// Where a record's five fields go, staged at once; null when the caller
-// writes them one by one with write_bytes (and then calls
-// learn_record_fields). Room for the whole record is made either way, and
-// the STAGED_SLACK bytes behind a staged record may be written too (what is
-// staged next takes their place).
+// Where a record of size bytes goes, staged whole; null when the caller
+// writes its fields one by one with write_record_field. The STAGED_SLACK
+// bytes behind a staged record may be written too (what is staged next takes
+// their place).
 inline constexpr uint32_t STAGED_SLACK = 16;
-unsigned char* stage_record_fields(platform::Handle handle, const uint32_t* sizes);
-void learn_record_fields(platform::Handle handle);
+unsigned char* stage_record(platform::Handle handle, uint32_t size);
+
+// Writes one field of a record (an index into RECORD_FIELDS) as write_bytes
+// does; the field's entry there stands for its call site.
+int32_t write_record_field(platform::Handle handle, uint32_t field, const void* bytes, int32_t count);
 
 // Flushes staged output and leaves standard input behind the last byte
 // consumed (or behind the line whose record failed), then ends the process.

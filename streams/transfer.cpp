@@ -2,6 +2,7 @@
 // standard input is decided here, once.
 #include "streams/transfer.h"
 
+#include "streams/record_fields.h"
 #include "streams/standard_streams.h"
 #include "text/line_scan.h"
 
@@ -195,17 +196,6 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
     WriteResult result = {0, no_failure()};
     if (count < 0) return result;
     const uint32_t size = static_cast<uint32_t>(count);
-    if (staged(transfer, handle) && size <= BATCH_CAPACITY) {
-        OutputBatch& batch = transfer.batch;
-        if (!batch_has_room(batch, size)) {
-            result.failure = transfer_flush(transfer);
-            if (failed(result.failure)) return result;
-        }
-        unsigned char* at = batch_stage(batch, size, site, transfer.line_start, window_handed_out(transfer.window));
-        copy_run(reinterpret_cast<char*>(at), static_cast<const char*>(bytes), size);
-        result.written = count;
-        return result;
-    }
     // Staged records go out before anything else is written, so the streams keep their order.
     result.failure = transfer_flush(transfer);
     if (failed(result.failure)) return result;
@@ -217,29 +207,14 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
     return result;
 }
 
-unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, const uint32_t* sizes,
-                                     TransferFailure* failure) {
+unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, uint32_t size, TransferFailure* failure) {
     if (!staged(transfer, handle)) return nullptr;
     OutputBatch& batch = transfer.batch;
-    uint32_t total = 0;
-    for (uint32_t i = 0; i < RECORD_WRITES; ++i) total += sizes[i];
-    // Room for the five writes on their own too, before the sites are learned.
-    if (!batch_has_room(batch, total) || batch.entry_count + RECORD_WRITES > BATCH_ENTRIES) {
+    if (!batch_has_room(batch, size)) {
         *failure = transfer_flush(transfer);
         if (failed(*failure)) return nullptr;
     }
-    if (!batch.group_known) return nullptr;
-    // One entry for the record: its writes' sizes but the label's are the learned ones.
-    for (uint32_t i = 0; i + 1 < RECORD_WRITES; ++i) {
-        if (sizes[i] != batch.group_sizes[i]) return nullptr;
-    }
-    return batch_stage_group(batch, total, transfer.line_start, window_handed_out(transfer.window));
-}
-
-void transfer_learn_record(Transfer& transfer, Handle handle) {
-    OutputBatch& batch = transfer.batch;
-    if (batch.group_known || !transfer.stages_output || handle != batch.handle) return;
-    batch_learn_group(batch);
+    return batch_stage(batch, size, transfer.line_start, window_handed_out(transfer.window));
 }
 
 TransferFailure transfer_flush(Transfer& transfer) {
@@ -254,16 +229,18 @@ TransferFailure transfer_flush(Transfer& transfer) {
         // Reported as the staged write it fell in would have been, with the
         // input left behind that write's line; nothing staged behind it goes
         // out, as nothing behind it would have been written.
-        StagedWrite failing = batch_first_unwritten(batch);
-        transfer.short_write_line_end = leave_position(transfer, failing.mark);
+        const UnwrittenRecord failing = batch_first_unwritten(batch);
+        const uint32_t field = record_field_at(failing.written);
+        const uint32_t offset = RECORD_FIELDS[field].offset;
+        transfer.short_write_line_end = leave_position(transfer, failing.line_end);
         transfer.write_fell_short = true;
         batch_clear(batch);
         return TransferFailure{TransferFailure::Kind::short_write,
-                               failing.site,
+                               &RECORD_FIELDS[field],
                                batch.handle,
-                               failing.data,
-                               failing.requested,
-                               failing.written,
+                               failing.data + offset,
+                               static_cast<int32_t>(record_field_size(field, failing.size)),
+                               failing.written - offset,
                                0};
     }
 }

@@ -1,5 +1,5 @@
-// The one owner of a run's transfers. It holds the read-ahead window, the
-// output batch and the learned sites of a record's field writes, and it
+// The one owner of a run's transfers. It holds the read-ahead window and the
+// output batch, and it
 // alone decides when the run stops, which failure is reported and where
 // standard input is left. It answers its callers with results; reporting a
 // failure is theirs (streams/reports.h), as the layers above it.
@@ -36,10 +36,6 @@ struct WriteResult {
     int32_t written;
     TransferFailure failure;
 };
-
-// The writes of one record: type, total length, two values, label.
-inline constexpr uint32_t RECORD_WRITES = 5;
-static_assert(RECORD_WRITES == GROUP_WRITES, "a record is staged as one group of its writes");
 
 struct Transfer {
     InputWindow window;
@@ -99,20 +95,17 @@ inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity
 // Up to count bytes of handle (never null).
 ReadResult transfer_read(Transfer& transfer, platform::Handle handle, void* buffer, int32_t count);
 
-// Writes (or stages) count bytes on handle (never null), made at site.
+// Writes count bytes on handle (never null), made at site; what is staged
+// goes out first, so that the streams keep their order.
 WriteResult transfer_write(Transfer& transfer, platform::Handle handle, const void* bytes, int32_t count,
                            const void* site);
 
-// Where the five field writes of a record of these sizes go, staged at once
-// with the sites learned from the first record; null when they are not
-// staged, or not learned yet, and the caller writes them one by one. Either
-// way the batch has room for the whole record afterwards, so that a record
-// is never split between two writes of the batch.
-unsigned char* transfer_stage_record(Transfer& transfer, platform::Handle handle, const uint32_t* sizes,
+// Where a record of size bytes goes, staged whole for the line being read;
+// null when the handle's writes are not staged, and the caller writes the
+// record's fields one by one. A record is never split between two writes of
+// the batch.
+unsigned char* transfer_stage_record(Transfer& transfer, platform::Handle handle, uint32_t size,
                                      TransferFailure* failure);
-
-// Learns the record's sites from its last five writes, when they were staged.
-void transfer_learn_record(Transfer& transfer, platform::Handle handle);
 
 // Writes everything staged; a write that fell short comes back as the failure of the staged write it fell in.
 TransferFailure transfer_flush(Transfer& transfer);

@@ -1,6 +1,6 @@
 // The output batch on its own, on the fake platform: it writes what is
-// staged and, when a write falls short, answers with the staged write the
-// shortfall lies in, as that write on its own would have shown it.
+// staged and, when a write falls short, answers with the record the
+// shortfall lies in and the input position behind its line.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,37 +11,25 @@
 
 namespace {
 
-const char* const SITES[] = {"type", "length", "first", "second", "label"};
-const void* const* record_sites() { return reinterpret_cast<const void* const*>(SITES); }
-
-// Two lines' records of 1 + 4 + 4 + 4 + 3 bytes: the first as five writes
-// of their own, whose shape the batch learns, the second as one group.
+// Two lines' records of 16 bytes: "aaa..." for the line from 0 to 10, "bbb..." for the one from 10 to 20.
 std::unique_ptr<OutputBatch> batch_of_two_records(uint32_t whole_write) {
     auto batch = std::make_unique<OutputBatch>();
     batch_start(*batch, fake::OUTPUT_HANDLE, whole_write);
-    const uint32_t sizes[5] = {1, 4, 4, 4, 3};
-    for (int i = 0; i < 5; ++i) {
-        unsigned char* at = batch_stage(*batch, sizes[i], record_sites()[i], 0, 10);
-        for (uint32_t j = 0; j < sizes[i]; ++j) at[j] = 'a';
-    }
-    EXPECT_TRUE(batch_learn_group(*batch));
-    unsigned char* at = batch_stage_group(*batch, 16, 10, 20);
+    unsigned char* at = batch_stage(*batch, 16, 0, 10);
+    for (int i = 0; i < 16; ++i) at[i] = 'a';
+    at = batch_stage(*batch, 16, 10, 20);
     for (int i = 0; i < 16; ++i) at[i] = 'b';
     return batch;
 }
 
-TEST(OutputBatch, AShortWriteIsAnsweredWithTheStagedWriteItFellIn) {
+TEST(OutputBatch, AShortWriteIsAnsweredWithTheRecordItFellIn) {
     struct Case {
         int64_t capacity;
-        const char* site;
-        int32_t requested;
+        char record;  // the byte it is made of
         uint32_t written;
-        uint64_t mark;
+        uint64_t line_end;
     };
-    const Case cases[] = {
-        {0, "type", 1, 0, 10},   {1, "length", 4, 0, 10}, {3, "length", 4, 2, 10},
-        {15, "label", 3, 2, 10}, {16, "type", 1, 0, 20},  {26, "second", 4, 1, 20},
-    };
+    const Case cases[] = {{0, 'a', 0, 10}, {3, 'a', 3, 10}, {15, 'a', 15, 10}, {16, 'b', 0, 20}, {31, 'b', 15, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE("the output takes " + std::to_string(c.capacity) + " bytes");
         fake::Script script;
@@ -49,14 +37,21 @@ TEST(OutputBatch, AShortWriteIsAnsweredWithTheStagedWriteItFellIn) {
         fake::reset(script);
         auto batch = batch_of_two_records(0);
         EXPECT_EQ(batch_write_next(*batch), BatchWrite::short_write);
-        StagedWrite failing = batch_first_unwritten(*batch);
-        EXPECT_STREQ(static_cast<const char*>(failing.site), c.site);
-        EXPECT_EQ(failing.requested, c.requested);
+        UnwrittenRecord failing = batch_first_unwritten(*batch);
+        EXPECT_EQ(failing.data[0], c.record);
+        EXPECT_EQ(failing.size, 16U);
         EXPECT_EQ(failing.written, c.written);
-        EXPECT_EQ(failing.mark, c.mark);
+        EXPECT_EQ(failing.line_end, c.line_end);
         // Nothing went out but what the stream took.
         EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE).size(), static_cast<size_t>(c.capacity));
     }
+}
+
+TEST(OutputBatch, TheBatchFillsByBytesBeforeItRunsOutOfRecords) {
+    auto batch = std::make_unique<OutputBatch>();
+    batch_start(*batch, fake::OUTPUT_HANDLE, 0);
+    while (batch_has_room(*batch, SMALLEST_RECORD)) batch_stage(*batch, SMALLEST_RECORD, 0, 0);
+    EXPECT_GT(batch->length + SMALLEST_RECORD, BATCH_CAPACITY);
 }
 
 TEST(OutputBatch, APipeTakesWholeLinesWithinAWholeWrite) {

@@ -369,8 +369,8 @@ void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, c
     EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output.substr(0, output_end)));
     auto line_end = std::lower_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(), left_at);
     bool at_line_end = left_at == 0 || (line_end != expected.all_line_ends.end() && *line_end == left_at);
-    bool peeked_in_pieces = input.kind == HandleKind::pipe && !input.peek_refused &&
-                            (input.pipe_chunk != 0 || input.pipe_capacity != 0);
+    bool peeked_in_pieces =
+        input.kind == HandleKind::pipe && !input.peek_refused && (input.pipe_chunk != 0 || input.pipe_capacity != 0);
     bool where_the_pipe_showed_no_more =
         input.pipe_capacity != 0 || (input.pipe_chunk != 0 && left_at % input.pipe_chunk == 0);
     EXPECT_TRUE(at_line_end || (peeked_in_pieces && where_the_pipe_showed_no_more)) << "left at " << left_at;
