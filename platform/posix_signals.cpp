@@ -72,13 +72,26 @@ int above_standard_streams(int descriptor) {
     return moved;
 }
 
-bool catch_stop_signal(int signal_number) {
+// A signal ignored by whoever started us stays ignored (nohup relies on it).
+bool left_ignored(int signal_number) {
     struct sigaction current = {};
-    // A signal ignored by whoever started us stays ignored (nohup relies on it).
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+    return sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
+}
+
+// Every caught stop signal, blocked while any of their handlers runs: a
+// handler run inside another before that one noted its signal would end the
+// run by the signal delivered last.
+sigset_t caught_stop_signals;
+
+void add_if_caught(int signal_number) {
+    if (!left_ignored(signal_number)) sigaddset(&caught_stop_signals, signal_number);
+}
+
+bool catch_stop_signal(int signal_number) {
+    if (left_ignored(signal_number)) return false;
     struct sigaction action = {};
     action.sa_sigaction = note_stop_request;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = caught_stop_signals;
     // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
     action.sa_flags = SA_SIGINFO;
     return sigaction(signal_number, &action, nullptr) == 0;
@@ -92,6 +105,9 @@ void platform::posix::catch_stop_signals() {
         stop_pipe_reader = above_standard_streams(stop_pipe[0]);
         stop_pipe_writer = above_standard_streams(stop_pipe[1]);
     }
+    sigemptyset(&caught_stop_signals);
+    for (int signal_number : STOP_SIGNALS) add_if_caught(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) add_if_caught(signal_number);
     for (int signal_number : STOP_SIGNALS) catch_stop_signal(signal_number);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
         if (catch_stop_signal(signal_number) && tick_signal == -1) tick_signal = signal_number;

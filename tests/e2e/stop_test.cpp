@@ -1,10 +1,11 @@
 // Stops at the edges of the transfers, on the POSIX program: a signal while a
-// line is begun on a pipe whose writer has paused (and such a pause without one), while standard error or a
-// packet pipe is blocked, signals beyond SIGINT, SIGTERM and SIGHUP, a
-// signal that whoever started the run ignores, pipes fed a byte per buffer,
-// and one file as input and output. Each run must end by the signal, at
-// once, with standard input where a program reading a byte at a time and
-// writing each field on its own would have left it.
+// line is begun on a pipe whose writer has paused (and such a pause without
+// one), while standard error or a packet pipe is blocked, signals beyond
+// SIGINT, SIGTERM and SIGHUP, two signals pending at once, a signal that
+// whoever started the run ignores, pipes fed a byte per buffer, and one file
+// as input and output. Each run must end by the signal, at once, with
+// standard input where a program reading a byte at a time and writing each
+// field on its own would have left it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,6 +332,75 @@ TEST(Stop, EveryTerminatingSignalStopsTheRunAtALine) {
         }
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected);
+    }
+}
+
+// Whether the process has a handler of its own for the signal (SigCgt).
+bool catches(pid_t pid, int signal_number) {
+    int status = open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY);
+    if (status < 0) return false;
+    const std::string fields = read_all(status);
+    close(status);
+    const size_t at = fields.find("SigCgt:");
+    if (at == std::string::npos) return false;
+    const unsigned long long caught = strtoull(fields.c_str() + at + 7, nullptr, 16);
+    return (caught >> (signal_number - 1) & 1) != 0;
+}
+
+// Two stop signals pending together, sent while the program is stopped
+// (SIGSTOP), in either order: the system delivers the lower number first,
+// and the run must end by it. Were the handlers to nest, the second one's
+// would run inside the first one's before that one had noted its signal.
+TEST(Stop, TwoSignalsPendingTogetherEndTheRunByTheOneDeliveredFirst) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    const struct {
+        int lower;
+        int higher;
+    } pairs[] = {
+        {SIGUSR1, SIGXCPU},
+        {SIGHUP, SIGTERM},
+        // The lowest real-time signal is the one the stop's timer uses.
+        {SIGINT, SIGRTMIN},
+        {SIGRTMIN + 1, SIGRTMAX},
+    };
+    for (const auto& pair : pairs) {
+        for (bool lower_sent_first : {true, false}) {
+            const int first = lower_sent_first ? pair.lower : pair.higher;
+            const int second = lower_sent_first ? pair.higher : pair.lower;
+            const std::string order = std::string(strsignal(first)) + " sent before ";
+            SCOPED_TRACE(order + strsignal(second));
+            // The handlers' order is a matter of timing: a few runs each.
+            const int rounds = 10;
+            int ended_by_lower = 0;
+            int other_end = 0;
+            for (int round = 0; round < rounds; ++round) {
+                int input[2];
+                ASSERT_EQ(pipe(input), 0);
+                int null = open_null();
+                Child child = start(input[0], null, null);
+                close(input[0]);
+                close(null);
+                // The real-time signals are caught last.
+                for (int waited = 0; waited < 500 && !catches(child.pid, SIGRTMAX); ++waited) usleep(1000);
+                EXPECT_TRUE(catches(child.pid, SIGRTMAX)) << "no handlers after 0.5 s";
+                kill(child.pid, SIGSTOP);
+                int stopped = 0;
+                EXPECT_EQ(waitpid(child.pid, &stopped, WUNTRACED), child.pid);
+                EXPECT_TRUE(WIFSTOPPED(stopped)) << "status " << stopped;
+                kill(child.pid, first);
+                kill(child.pid, second);
+                kill(child.pid, SIGCONT);
+                wait_for(child, 5);
+                close(input[1]);
+                if (ended_by(child, pair.lower)) {
+                    ++ended_by_lower;
+                } else {
+                    other_end = child.status;
+                }
+            }
+            EXPECT_EQ(ended_by_lower, rounds) << "another end: status " << other_end << " (signal "
+                                              << (WIFSIGNALED(other_end) ? WTERMSIG(other_end) : 0) << ")";
+        }
     }
 }
 
