@@ -1,6 +1,7 @@
 // The POSIX stand-in's stop requests on their own, in a child process each:
 // a write that begins after the stop came, on a pipe nobody reads, must not
-// wait there, and a tick of the stop's own timer is no stop.
+// wait there, a tick of the stop's own timer is no stop, and of two stops
+// the first ends the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix.h"
 
@@ -17,17 +19,34 @@ extern "C" void program_entry() { _exit(0); }
 
 namespace {
 
-// Runs body in a child with the stop signals caught; its exit status, or -1
-// when it had not ended after seconds (it is then killed).
-int in_child(int (*body)(), int seconds) {
+// Starts body in a child with the stop signals caught, once they are.
+pid_t start_child(int (*body)()) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
     pid_t child = fork();
     if (child == 0) {
         platform::posix::catch_stop_signals();
+        close(ready[0]);
+        close(ready[1]);
         _exit(body());
     }
+    close(ready[1]);
+    char end;
+    // Nothing comes: the child's end closes once it catches the signals.
+    while (read(ready[0], &end, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    return child;
+}
+
+// The child's exit status, 128 and the signal when one ended it, or -1 when
+// it had not ended after seconds (it is then killed).
+int wait_for_child(pid_t child, int seconds) {
     for (int waited = 0; waited < seconds * 100; ++waited) {
         int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
         timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
@@ -35,6 +54,8 @@ int in_child(int (*body)(), int seconds) {
     waitpid(child, nullptr, 0);
     return -1;
 }
+
+int in_child(int (*body)(), int seconds) { return wait_for_child(start_child(body), seconds); }
 
 // A pipe whose write end would block on the next byte.
 bool full_pipe(int ends[2]) {
@@ -101,6 +122,45 @@ TEST(PosixStop, TheRunEndsByTheFirstSignalThatAskedAndATimerTickIsNoneBeforeIt) 
         },
         5);
     EXPECT_EQ(status, 0);
+}
+
+double seconds_now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Two stops sent apart while the run goes on, the second before the run has
+// ended: it ends by the first, in either order.
+TEST(PosixStop, TwoSignalsSentApartEndTheRunByTheFirst) {
+    const struct {
+        int first;
+        int second;
+    } pairs[] = {
+        {SIGUSR1, SIGXCPU}, {SIGXCPU, SIGUSR1},  {SIGHUP, SIGTERM},
+        {SIGTERM, SIGHUP},  {SIGTERM, SIGRTMIN}, {SIGRTMIN, SIGTERM},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair.first) + " then " + std::to_string(pair.second));
+        pid_t child = start_child([]() -> int {
+            while (!platform::stop_requested()) {
+                timespec pause = {0, 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+            // The run lingers in its stop, long past the second signal.
+            for (double until = seconds_now() + 0.3; seconds_now() < until;) {
+                timespec pause = {0, 10 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+            platform::exit_on_stop_request();
+        });
+        ASSERT_GT(child, 0);
+        kill(child, pair.first);
+        timespec apart = {0, 50 * 1000 * 1000};
+        nanosleep(&apart, nullptr);
+        kill(child, pair.second);
+        EXPECT_EQ(wait_for_child(child, 5), 128 + pair.first);
+    }
 }
 
 }  // namespace
