@@ -48,6 +48,39 @@ void window_start(InputWindow& window, platform::Handle handle, InputMode mode);
 // Position behind the last byte handed out.
 inline uint64_t window_handed_out(const InputWindow& window) { return window.base + window.next; }
 
+// The line at the window's next byte when it lies there whole, ended by an
+// LF or a CR LF and with no other CR, and within room characters: hands it
+// out and answers its length, or -1, handing out nothing, when it does not.
+// The window's bytes stay as they came: the line's text ends at its LF or
+// CR, and every byte before *readable may be read.
+inline int32_t window_take_whole_line(InputWindow& window, uint32_t room, const char** line, const char** readable) {
+    const uint32_t available = window.end - window.next;
+    char* start = window.bytes + window.next;
+    const uint32_t span = available < room ? available : room;
+    const uint32_t at = next_line_break(window.line_breaks, window.next, window.next + span) - window.next;
+    if (at == span) return -1;
+    uint32_t end = at + 1;
+    if (start[at] == '\r') {
+        if (end == available || start[end] != '\n') return -1;
+        ++end;
+    }
+    window.next += end;
+    *line = start;
+    // The window's bytes behind the line are input read ahead, or older
+    // input, or the zeros it began with: all of them may be read.
+    *readable = window.bytes + WINDOW_CAPACITY;
+    return static_cast<int32_t>(at);
+}
+
+// Hands out the window's next bytes (at least one) to a line being taken
+// into line, as take_line_bytes takes them. Room: the line's room bytes.
+inline void window_take_line_piece(InputWindow& window, LinePiece& piece, char* line, uint32_t room) {
+    window.next += take_line_bytes(piece, line, room, window.bytes + window.next, window.end - window.next);
+}
+
+// Whether every byte in the window has been handed out.
+inline bool window_used_up(const InputWindow& window) { return window.next == window.end; }
+
 // Position up to which the stream has given its bytes up.
 inline uint64_t window_consumed(const InputWindow& window) { return window.base + window.consumed; }
 

@@ -4,8 +4,6 @@
 #include "literals/fixed_texts.h"
 #include "streams/stream_names.h"
 
-StreamState stream_state = {nullptr, nullptr, nullptr};
-
 namespace {
 
 // One read-modify-write of the console input mode; nothing is written back

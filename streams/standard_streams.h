@@ -2,15 +2,13 @@
 #pragma once
 
 #include "platform/platform.h"
-
-struct StreamState {
-    platform::Handle input;
-    platform::Handle output;
-    platform::Handle error;
-};
+#include "streams/stream_state.h"
+#include "streams/transfer.h"
 
 // Set once at start-up; null until then, and null for a missing stream.
-extern StreamState stream_state;
+// They belong to the owner of the run's transfers, which alone decides how
+// each is read and written.
+inline StreamState& stream_state = run_transfer.streams;
 
 // Takes the standard handles, names them and sets the console input mode
 // (mouse input off, window input on).

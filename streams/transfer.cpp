@@ -3,7 +3,6 @@
 #include "streams/transfer.h"
 
 #include "streams/record_fields.h"
-#include "streams/standard_streams.h"
 #include "text/line_scan.h"
 
 Transfer run_transfer;
@@ -64,10 +63,10 @@ TransferFailure write_failure(Transfer& transfer, Handle handle, const void* byt
 
 void decide_input(Transfer& transfer) {
     transfer.input_decided = true;
-    Handle input = stream_state.input;
+    Handle input = transfer.streams.input;
     if (input == nullptr) return;
     // A file read back through standard output or error must see each write as it happens.
-    if (platform::same_file(input, stream_state.output) || platform::same_file(input, stream_state.error)) return;
+    if (platform::same_file(input, transfer.streams.output) || platform::same_file(input, transfer.streams.error)) return;
     platform::HandleKind kind = platform::handle_kind(input, platform::Use::reading);
     if (kind != platform::HandleKind::file && kind != platform::HandleKind::pipe) return;
     window_start(transfer.window, input, kind == platform::HandleKind::file ? InputMode::file : InputMode::pipe);
@@ -76,9 +75,9 @@ void decide_input(Transfer& transfer) {
 
 void decide_output(Transfer& transfer) {
     transfer.output_decided = true;
-    Handle output = stream_state.output;
+    Handle output = transfer.streams.output;
     // Where the reader sees each write, or reads the output back, every write stays its own.
-    if (platform::same_file(output, stream_state.input)) return;
+    if (platform::same_file(output, transfer.streams.input)) return;
     platform::HandleKind kind = platform::handle_kind(output, platform::Use::writing);
     if (kind == platform::HandleKind::packet) return;
     batch_start(transfer.batch, output, kind == platform::HandleKind::pipe ? platform::pipe_whole_write() : 0);
@@ -86,7 +85,7 @@ void decide_output(Transfer& transfer) {
 }
 
 bool staged(Transfer& transfer, Handle handle) {
-    if (!transfer.output_decided && handle == stream_state.output) decide_output(transfer);
+    if (!transfer.output_decided && handle == transfer.streams.output) decide_output(transfer);
     return transfer.stages_output && handle == transfer.batch.handle;
 }
 
@@ -140,7 +139,7 @@ void transfer_begin_line(Transfer& transfer) {
 }
 
 bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
-    if (!transfer.input_decided && handle == stream_state.input) decide_input(transfer);
+    if (!transfer.input_decided && handle == transfer.streams.input) decide_input(transfer);
     return transfer.reads_ahead && handle == transfer.window.handle;
 }
 
@@ -150,7 +149,7 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
     LinePiece piece = {0, false};
     const uint32_t room = static_cast<uint32_t>(capacity - 1);
     while (!piece.complete) {
-        if (window.next == window.end) {
+        if (window_used_up(window)) {
             InputStatus status = refill(transfer, &result.failure);
             if (status == InputStatus::failed) return result;
             if (status == InputStatus::end) {
@@ -161,7 +160,7 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
                 break;
             }
         }
-        window.next += take_line_bytes(piece, buffer, room, window.bytes + window.next, window.end - window.next);
+        window_take_line_piece(window, piece, buffer, room);
     }
     buffer[piece.length] = '\0';
     result.count = static_cast<int32_t>(piece.length);
@@ -171,16 +170,6 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_t count) {
     ReadResult result = {0, no_failure()};
     if (count <= 0) return result;
-    if (transfer_reads_ahead(transfer, handle)) {
-        InputWindow& window = transfer.window;
-        if (window.next == window.end && refill(transfer, &result.failure) != InputStatus::bytes) return result;
-        uint32_t available = window.end - window.next;
-        uint32_t moved = static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available;
-        copy_run(static_cast<char*>(buffer), window.bytes + window.next, moved);
-        window.next += moved;
-        result.count = static_cast<int32_t>(moved);
-        return result;
-    }
     // Records already converted go out before the program may wait for input.
     result.failure = transfer_flush(transfer);
     if (failed(result.failure)) return result;

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "streams/input_window.h"
 #include "streams/output_batch.h"
+#include "streams/stream_state.h"
 #include "text/line_scan.h"
 
 // What ends a run with a report: a write that fell short, or a read that
@@ -38,6 +39,7 @@ struct WriteResult {
 };
 
 struct Transfer {
+    StreamState streams;  // the standard handles, taken once at start-up
     InputWindow window;
     OutputBatch batch;
     bool input_decided;
@@ -66,33 +68,15 @@ bool transfer_reads_ahead(Transfer& transfer, platform::Handle handle);
 // dropped, an LF ends the line; a full piece of capacity - 1 ends it too.
 ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t capacity);
 
-// The line at the window's next byte when it lies there whole, ended by an
-// LF or a CR LF and with no other CR: its length, or -1, taking nothing, when
-// it does not. The window's bytes stay as they came: the line's text ends at
-// its LF or CR. Nothing is read, so nothing can fail.
+// The line at the window's next byte when it lies there whole (see
+// window_take_whole_line): its length, or -1, taking nothing. Nothing is
+// read, so nothing can fail.
 inline int32_t transfer_take_line_in_window(Transfer& transfer, int32_t capacity, const char** line,
                                             const char** readable) {
-    InputWindow& window = transfer.window;
-    const uint32_t available = window.end - window.next;
-    const uint32_t room = static_cast<uint32_t>(capacity - 1);
-    char* start = window.bytes + window.next;
-    const uint32_t span = available < room ? available : room;
-    const uint32_t at = next_line_break(window.line_breaks, window.next, window.next + span) - window.next;
-    if (at == span) return -1;
-    uint32_t end = at + 1;
-    if (start[at] == '\r') {
-        if (end == available || start[end] != '\n') return -1;
-        ++end;
-    }
-    window.next += end;
-    *line = start;
-    // The window's bytes behind the line are input read ahead, or older
-    // input, or the zeros it began with: all of them may be read.
-    *readable = window.bytes + WINDOW_CAPACITY;
-    return static_cast<int32_t>(at);
+    return window_take_whole_line(transfer.window, static_cast<uint32_t>(capacity - 1), line, readable);
 }
 
-// Up to count bytes of handle (never null).
+// Up to count bytes of handle (never null, and not read ahead: its lines come from the window).
 ReadResult transfer_read(Transfer& transfer, platform::Handle handle, void* buffer, int32_t count);
 
 // Writes count bytes on handle (never null), made at site; what is staged
