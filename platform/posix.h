@@ -21,11 +21,16 @@ extern PosixStream standard_streams[3];
 
 inline PosixStream* stream_of(Handle handle) { return static_cast<PosixStream*>(handle); }
 
-// The termination signal that asked the run to stop, or 0.
-extern volatile sig_atomic_t stop_signal;
-// Readable once a stop signal has come, so that a wait cannot miss one that
-// arrives just before it starts; -1 while stop signals are not caught.
-extern int stop_pipe_reader;
+// The stop request as the signal handler raises it and the waits see it.
+// Set up once by catch_stop_signals; the process ends by it.
+struct StopRequest {
+    volatile sig_atomic_t signal;  // the termination signal that asked first, or 0
+    // Readable once a stop signal has come, so that a wait cannot miss one
+    // that arrives just before it starts; -1 while stop signals are not caught.
+    int reader;
+    int writer;
+};
+extern StopRequest stop_request;
 
 // Makes every signal whose default ends the process a stop request, but
 // those ignored by whoever started us.

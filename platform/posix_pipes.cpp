@@ -24,30 +24,38 @@ constexpr int GROWN_INPUT_PIPE_SIZE = 1 << 18;
 // What an unprivileged process may set by default (/proc/sys/fs/pipe-max-size).
 constexpr int MOST_PIPE_SIZE = 1 << 20;
 
-// The input pipe's own size while it is grown, to be put back at exit.
-int grown_pipe = -1;
-int original_pipe_size = 0;
+// What the run keeps to peek and consume the input pipe: opened on the first
+// peek (open_input_pipe), put back at exit (restore_input_pipe).
+struct InputPipe {
+    bool opened;
+    // Where peeked bytes land: tee duplicates them here and leaves the
+    // input pipe as it was.
+    int peeked[2];
+    // Consumed bytes are spliced here and dropped without a copy; -1 where it cannot be opened.
+    int null_device;
+    // The input pipe while it is grown, and the size to give it back.
+    int grown;
+    int original_size;
+};
+InputPipe input_pipe = {false, {-1, -1}, -1, -1, 0};
 
-// Where peeked bytes land: tee duplicates them here and leaves the original
-// pipe as it was.
-int private_pipe[2] = {-1, -1};
-
-bool open_private_pipe(int peeked_descriptor) {
-    if (private_pipe[0] != -1) return true;
-    if (pipe2(private_pipe, O_CLOEXEC) != 0) return false;
+bool open_input_pipe(int descriptor) {
+    if (input_pipe.opened) return true;
+    if (pipe2(input_pipe.peeked, O_CLOEXEC) != 0) return false;
+    input_pipe.opened = true;
+    input_pipe.null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // Peeked bytes stay in the input pipe until their records are out; a
     // larger pipe lets the writer go on meanwhile instead of waiting on us.
     // It is only ever grown, a refusal leaves it as it was, and it is put
     // back at exit.
-    int size = fcntl(peeked_descriptor, F_GETPIPE_SZ);
-    if (size != -1 && size < GROWN_INPUT_PIPE_SIZE &&
-        fcntl(peeked_descriptor, F_SETPIPE_SZ, GROWN_INPUT_PIPE_SIZE) != -1) {
-        grown_pipe = peeked_descriptor;
-        original_pipe_size = size;
+    int size = fcntl(descriptor, F_GETPIPE_SZ);
+    if (size != -1 && size < GROWN_INPUT_PIPE_SIZE && fcntl(descriptor, F_SETPIPE_SZ, GROWN_INPUT_PIPE_SIZE) != -1) {
+        input_pipe.grown = descriptor;
+        input_pipe.original_size = size;
     }
     // Room for a whole window of small pipe buffers. When this is refused a
     // peek may show fewer buffers than wait: the window then takes what it kept.
-    fcntl(private_pipe[1], F_SETPIPE_SZ, MOST_PIPE_SIZE);
+    fcntl(input_pipe.peeked[1], F_SETPIPE_SZ, MOST_PIPE_SIZE);
     return true;
 }
 
@@ -60,21 +68,21 @@ bool writer_gone(int descriptor) {
 
 void posix::restore_input_pipe() {
     // Refused while the pipe holds more than its old size: it then stays grown.
-    if (grown_pipe != -1) fcntl(grown_pipe, F_SETPIPE_SZ, original_pipe_size);
-    grown_pipe = -1;
+    if (input_pipe.grown != -1) fcntl(input_pipe.grown, F_SETPIPE_SZ, input_pipe.original_size);
+    input_pipe.grown = -1;
 }
 
 bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
     *bytes_peeked = 0;
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr) return posix::fail_missing();
-    if (!open_private_pipe(stream->descriptor)) return posix::fail_with_errno();
+    if (!open_input_pipe(stream->descriptor)) return posix::fail_with_errno();
     ssize_t duplicated = -1;
     for (;;) {
-        duplicated = tee(stream->descriptor, private_pipe[1], count, SPLICE_F_NONBLOCK);
+        duplicated = tee(stream->descriptor, input_pipe.peeked[1], count, SPLICE_F_NONBLOCK);
         if (duplicated >= 0) break;
         // Nothing waits; a stop request is seen by the caller's next wait.
-        if (errno == EAGAIN || (errno == EINTR && posix::stop_signal != 0)) return true;
+        if (errno == EAGAIN || (errno == EINTR && posix::stop_request.signal != 0)) return true;
         if (errno != EINTR) return posix::fail_with_errno();
     }
     char* out = static_cast<char*>(buffer);
@@ -83,8 +91,8 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
         // vmsplice copies out many buffers per call, where a read stops at
         // each packet of a packet-mode pipe (the copies keep their marks).
         iovec rest = {out + taken, static_cast<size_t>(duplicated) - taken};
-        ssize_t got = vmsplice(private_pipe[0], &rest, 1, 0);
-        if (got < 0 && errno != EINTR) got = read(private_pipe[0], rest.iov_base, rest.iov_len);
+        ssize_t got = vmsplice(input_pipe.peeked[0], &rest, 1, 0);
+        if (got < 0 && errno != EINTR) got = read(input_pipe.peeked[0], rest.iov_base, rest.iov_len);
         if (got > 0) {
             taken += static_cast<size_t>(got);
         } else if (got == 0 || errno != EINTR) {
@@ -101,7 +109,7 @@ PipeWait wait_for_pipe(Handle handle) {
     const int descriptor = stream->descriptor;
     // Readable means bytes wait or the writer has gone; only the byte count tells which.
     if (!posix::wait_until_ready(descriptor, POLLIN)) {
-        return posix::stop_signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;
+        return posix::stop_request.signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;
     }
     int waiting = 0;
     if (ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting == 0 && writer_gone(descriptor)) {
@@ -114,12 +122,11 @@ bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_
     *bytes_consumed = 0;
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr) return posix::fail_missing();
-    // Spliced into the null device, the bytes are dropped without a copy.
-    static int null_device = -2;
-    if (null_device == -2) null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_device >= 0) {
+    // Bytes peeked before: the pipe is open for peeking, and the null device with it.
+    if (input_pipe.null_device >= 0) {
         for (;;) {
-            ssize_t moved = splice(stream->descriptor, nullptr, null_device, nullptr, count, SPLICE_F_NONBLOCK);
+            ssize_t moved =
+                splice(stream->descriptor, nullptr, input_pipe.null_device, nullptr, count, SPLICE_F_NONBLOCK);
             if (moved > 0) {
                 *bytes_consumed = static_cast<uint32_t>(moved);
                 return true;

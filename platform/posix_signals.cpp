@@ -10,8 +10,7 @@
 
 #include "platform/posix.h"
 
-volatile sig_atomic_t platform::posix::stop_signal = 0;
-int platform::posix::stop_pipe_reader = -1;
+platform::posix::StopRequest platform::posix::stop_request = {0, -1, -1};
 
 namespace {
 
@@ -29,34 +28,43 @@ constexpr int STOP_SIGNALS[] = {
     SIGPWR,
 #endif
 };
-int stop_pipe_writer = -1;
 
 // Once a stop has come, a timer interrupts whatever transfer is under way,
 // again every TICK_NANOSECONDS: a blocking write begun in the instant between
 // the last look at the flag and the call itself would otherwise wait on.
 constexpr long TICK_NANOSECONDS = 10 * 1000 * 1000;
-timer_t tick_timer;
-bool ticks_ready = false;
-int tick_signal = -1;
+
+// The signals the run catches as stops, and the timer that ticks once one
+// came; set up once, in catch_stop_signals.
+struct CaughtSignals {
+    // Blocked while any of their handlers runs: a handler run inside another
+    // before that one noted its signal would end the run by the signal
+    // delivered last.
+    sigset_t stops;
+    int tick_signal;  // the first real-time signal caught, or -1
+    timer_t tick_timer;
+    bool ticks_ready;
+};
+CaughtSignals caught = {};
 
 void set_ticks(long nanoseconds) {
-    if (!ticks_ready) return;
+    if (!caught.ticks_ready) return;
     itimerspec every = {{0, nanoseconds}, {0, nanoseconds}};
-    timer_settime(tick_timer, 0, &every, nullptr);
+    timer_settime(caught.tick_timer, 0, &every, nullptr);
 }
 
 void note_stop_request(int signal_number, siginfo_t* info, void*) {
     // A tick only interrupts, and comes only once a stop has; the same
     // signal sent by anyone else is a stop.
-    if (signal_number == tick_signal && info != nullptr && info->si_code == SI_TIMER &&
-        platform::posix::stop_signal != 0) {
+    if (signal_number == caught.tick_signal && info != nullptr && info->si_code == SI_TIMER &&
+        platform::posix::stop_request.signal != 0) {
         return;
     }
     int saved = errno;
     // The run ends by the signal that asked first.
-    if (platform::posix::stop_signal == 0) platform::posix::stop_signal = signal_number;
+    if (platform::posix::stop_request.signal == 0) platform::posix::stop_request.signal = signal_number;
     char wake = 1;
-    if (write(stop_pipe_writer, &wake, 1) < 0) {
+    if (write(platform::posix::stop_request.writer, &wake, 1) < 0) {
         // Full already: one byte wakes every later wait.
     }
     set_ticks(TICK_NANOSECONDS);
@@ -78,20 +86,15 @@ bool left_ignored(int signal_number) {
     return sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
 }
 
-// Every caught stop signal, blocked while any of their handlers runs: a
-// handler run inside another before that one noted its signal would end the
-// run by the signal delivered last.
-sigset_t caught_stop_signals;
-
 void add_if_caught(int signal_number) {
-    if (!left_ignored(signal_number)) sigaddset(&caught_stop_signals, signal_number);
+    if (!left_ignored(signal_number)) sigaddset(&caught.stops, signal_number);
 }
 
 bool catch_stop_signal(int signal_number) {
     if (left_ignored(signal_number)) return false;
     struct sigaction action = {};
     action.sa_sigaction = note_stop_request;
-    action.sa_mask = caught_stop_signals;
+    action.sa_mask = caught.stops;
     // No SA_RESTART: a blocked read or write returns, so the stop is seen at once.
     action.sa_flags = SA_SIGINFO;
     return sigaction(signal_number, &action, nullptr) == 0;
@@ -102,30 +105,31 @@ bool catch_stop_signal(int signal_number) {
 void platform::posix::catch_stop_signals() {
     int stop_pipe[2];
     if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        stop_pipe_reader = above_standard_streams(stop_pipe[0]);
-        stop_pipe_writer = above_standard_streams(stop_pipe[1]);
+        stop_request.reader = above_standard_streams(stop_pipe[0]);
+        stop_request.writer = above_standard_streams(stop_pipe[1]);
     }
-    sigemptyset(&caught_stop_signals);
+    caught.tick_signal = -1;
+    sigemptyset(&caught.stops);
     for (int signal_number : STOP_SIGNALS) add_if_caught(signal_number);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) add_if_caught(signal_number);
     for (int signal_number : STOP_SIGNALS) catch_stop_signal(signal_number);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        if (catch_stop_signal(signal_number) && tick_signal == -1) tick_signal = signal_number;
+        if (catch_stop_signal(signal_number) && caught.tick_signal == -1) caught.tick_signal = signal_number;
     }
-    if (tick_signal == -1) return;
+    if (caught.tick_signal == -1) return;
     sigevent tick = {};
     tick.sigev_notify = SIGEV_SIGNAL;
-    tick.sigev_signo = tick_signal;
-    ticks_ready = timer_create(CLOCK_MONOTONIC, &tick, &tick_timer) == 0;
+    tick.sigev_signo = caught.tick_signal;
+    caught.ticks_ready = timer_create(CLOCK_MONOTONIC, &tick, &caught.tick_timer) == 0;
 }
 
 namespace platform {
 
-bool stop_requested() { return posix::stop_signal != 0; }
+bool stop_requested() { return posix::stop_request.signal != 0; }
 
 void exit_on_stop_request() {
     set_ticks(0);
-    int signal_number = posix::stop_signal;
+    int signal_number = posix::stop_request.signal;
     posix::put_streams_back();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;

@@ -25,7 +25,7 @@ uint32_t last_error_code = 0;
 
 bool descriptor_is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
-bool interrupted_by_stop() { return errno == EINTR && posix::stop_signal != 0; }
+bool interrupted_by_stop() { return errno == EINTR && posix::stop_request.signal != 0; }
 
 }  // namespace
 
@@ -40,12 +40,12 @@ bool posix::fail_missing() {
 }
 
 bool posix::wait_until_ready(int descriptor, short events) {
-    pollfd ready[2] = {{descriptor, events, 0}, {posix::stop_pipe_reader, POLLIN, 0}};
+    pollfd ready[2] = {{descriptor, events, 0}, {posix::stop_request.reader, POLLIN, 0}};
     for (;;) {
         // Once a stop has come, only what is ready now still moves.
-        if (poll(ready, 2, posix::stop_signal != 0 ? 0 : -1) >= 0) {
+        if (poll(ready, 2, posix::stop_request.signal != 0 ? 0 : -1) >= 0) {
             if (ready[0].revents != 0) return true;
-            if (posix::stop_signal != 0) {
+            if (posix::stop_request.signal != 0) {
                 errno = EINTR;
                 return false;
             }
@@ -136,7 +136,7 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     while (done < count) {
         // Nothing is begun, or taken up again, once a stop request has come:
         // the stop must not wait on a blocked stream.
-        if (posix::stop_signal != 0) {
+        if (posix::stop_request.signal != 0) {
             *bytes_written = done;
             last_error_code = EINTR;
             return false;

@@ -66,7 +66,8 @@ void decide_input(Transfer& transfer) {
     Handle input = transfer.streams.input;
     if (input == nullptr) return;
     // A file read back through standard output or error must see each write as it happens.
-    if (platform::same_file(input, transfer.streams.output) || platform::same_file(input, transfer.streams.error)) return;
+    if (platform::same_file(input, transfer.streams.output) || platform::same_file(input, transfer.streams.error))
+        return;
     platform::HandleKind kind = platform::handle_kind(input, platform::Use::reading);
     if (kind != platform::HandleKind::file && kind != platform::HandleKind::pipe) return;
     window_start(transfer.window, input, kind == platform::HandleKind::file ? InputMode::file : InputMode::pipe);

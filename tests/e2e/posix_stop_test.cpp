@@ -99,7 +99,7 @@ TEST(PosixStop, EveryCaughtSignalIsAStopAndNoneComesByItself) {
                 nanosleep(&pause, nullptr);
                 if (platform::stop_requested()) return 2;
                 raise(signal_under_test);
-                return platform::posix::stop_signal == signal_under_test ? 0 : 3;
+                return platform::posix::stop_request.signal == signal_under_test ? 0 : 3;
             },
             5);
         EXPECT_EQ(status, 0);
@@ -115,10 +115,10 @@ TEST(PosixStop, TheRunEndsByTheFirstSignalThatAskedAndATimerTickIsNoneBeforeIt) 
             forged.si_code = SI_TIMER;
             forged.si_pid = getpid();
             if (syscall(SYS_rt_sigqueueinfo, getpid(), SIGRTMIN, &forged) != 0) return 2;
-            if (platform::posix::stop_signal != SIGRTMIN) return 3;
+            if (platform::posix::stop_request.signal != SIGRTMIN) return 3;
             raise(SIGTERM);
             raise(SIGHUP);
-            return platform::posix::stop_signal == SIGRTMIN ? 0 : 4;
+            return platform::posix::stop_request.signal == SIGRTMIN ? 0 : 4;
         },
         5);
     EXPECT_EQ(status, 0);

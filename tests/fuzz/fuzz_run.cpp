@@ -300,6 +300,9 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
                     "input not left inside the line of the torn record");
         } else if (reads_by_byte || takes_line_at_failure) {
             require(line_taken, "input not left behind the line of the torn record");
+        } else if (peeked_pipe && consumed == input.size()) {
+            // The last line's bytes were taken before the wait that found the input's end.
+            require(line_given_back || line_taken, "input not left at either end of the line of the torn record");
         } else {
             require(line_given_back, "input not left before the line of the torn record");
         }
@@ -310,7 +313,9 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         // Read a byte at a time, the last line read is consumed even when its
         // staged record does not go out, the output blocked.
         const bool staged_output = choice.output_kind != HandleKind::packet;
-        const bool may_lose_last_line = reads_by_byte && staged_output && (choice.room_limited || blocked);
+        // So is a pipe's last line, taken before the wait that found the input's end.
+        const bool taken_at_the_end = reads_by_byte || (peeked_pipe && consumed == input.size());
+        const bool may_lose_last_line = taken_at_the_end && staged_output && (choice.room_limited || blocked);
         require(may_lose_last_line && consumed > 0, "a stop whose output is not that of the input consumed");
         // The same reference, less the record of the last line consumed.
         run(consumed_script);
