@@ -37,25 +37,29 @@ void copy_label(unsigned char* destination, const PointRecord& record) {
     }
 }
 
-}  // namespace
-
-void write_point_record(platform::Handle handle, const PointRecord& record) {
-    const uint32_t label_size = static_cast<uint32_t>(record.label_length);
-    unsigned char fixed[RECORD_FIXED_BYTES - 1];
-    unsigned char* at = stage_record(handle, record.total_length);
-    // Staged whole, the record's bytes go straight into the batch.
-    unsigned char* fields = at != nullptr ? at : fixed;
+// The fields before the label, at their offsets in the record.
+void store_fixed_fields(unsigned char* fields, const PointRecord& record) {
     fields[RECORD_FIELDS[0].offset] = record.type;
     store_little_endian_32(fields + RECORD_FIELDS[1].offset, record.total_length);
     store_little_endian_32(fields + RECORD_FIELDS[2].offset, static_cast<uint32_t>(record.first_value));
     store_little_endian_32(fields + RECORD_FIELDS[3].offset, static_cast<uint32_t>(record.second_value));
-    const uint32_t label_at = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
-    if (at != nullptr) {
-        copy_label(at + label_at, record);
-        at[label_at + label_size] = '\0';
+}
+
+}  // namespace
+
+void write_point_record(platform::Handle handle, const PointRecord& record) {
+    const uint32_t label_size = static_cast<uint32_t>(record.label_length);
+    constexpr uint32_t LABEL_AT = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
+    // Staged whole, the record's bytes go straight into the batch.
+    if (unsigned char* at = stage_record(handle, record.total_length)) {
+        store_fixed_fields(at, record);
+        copy_label(at + LABEL_AT, record);
+        at[LABEL_AT + label_size] = '\0';
         return;
     }
     // Each field a write of its own, the label with its NUL.
+    unsigned char fixed[LABEL_AT];
+    store_fixed_fields(fixed, record);
     char label[LINE_CAPACITY];
     copy_run(label, record.label, label_size);
     label[label_size] = '\0';

@@ -25,7 +25,8 @@ struct InputWindow {
     uint32_t consumed;  // bytes of the window already taken from the stream
     uint32_t next;      // bytes of the window handed out
     uint32_t end;       // bytes in the window
-    char bytes[WINDOW_CAPACITY];
+    // On a cache line's start: where it fell by chance, labels from a file were 2.5% slower.
+    alignas(64) char bytes[WINDOW_CAPACITY];
     // Line-break marks of bytes[next .. end), made when new bytes came: they
     // hold while next only grows and the bytes change only with new ones.
     uint64_t line_breaks[WINDOW_CAPACITY / MARKED_BYTES + 2];

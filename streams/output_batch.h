@@ -29,7 +29,7 @@ struct OutputBatch {
     uint32_t ends[BATCH_RECORDS];
     uint64_t line_starts[BATCH_RECORDS];
     uint64_t line_ends[BATCH_RECORDS];
-    unsigned char bytes[BATCH_CAPACITY + BATCH_SLACK];
+    alignas(64) unsigned char bytes[BATCH_CAPACITY + BATCH_SLACK];  // as the window's, on a cache line's start
 };
 
 // The staged record that holds the first byte the stream did not take.

@@ -28,7 +28,8 @@ void fatal_report(const char* format, FormatArgs args) {
     format_list(message, REPORT_CAPACITY, format, args);
     write_report_text(message);
     write_report_text(FATAL_CLOSING_TEXT);
-    // The report may be staged, when standard error is standard output.
+    // Records still staged go out, as at any exit (the report's own writes
+    // flushed them, unless standard error is missing).
     transfer_flush(run_transfer);
     transfer_end(run_transfer, 1);
 }
