@@ -30,25 +30,59 @@ void append(MessageText& message, const char* text) {
 // in the binary as readable text.
 char hex_digit(unsigned value) { return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10); }
 
-// Control bytes go out as \xHH, so that text from input can never reach a
-// terminal as an escape sequence: C0, DEL and C1 (0x80 to 0x9F, which a
-// terminal that honours 8-bit controls obeys). From 0xA0 up bytes pass, so
-// that UTF-8 mostly stays readable. Only a message's own line breaks (LF,
-// CR LF) stay; in data an LF or a CR is a byte like any other.
-bool shown_as_it_is(unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0; }
+// The well-formed UTF-8 sequences by their first byte: their length and the
+// second byte's range, which rules out overlong forms, surrogates, characters
+// past U+10FFFF and, here, U+0080 to U+009F. Every later byte is 0x80 to 0xBF.
+struct Utf8Lead {
+    unsigned char first;
+    unsigned char last;
+    size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+constexpr Utf8Lead UTF8_LEADS[] = {
+    {0xC2, 0xC2, 2, 0xA0, 0xBF}, {0xC3, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
 
+// The bytes of the valid UTF-8 sequence at text, of a character from U+00A0
+// up, or 0 when none begins there. A NUL ends the text: it is no later byte.
+size_t utf8_sequence(const unsigned char* text) {
+    for (const Utf8Lead& lead : UTF8_LEADS) {
+        if (text[0] < lead.first || text[0] > lead.last) continue;
+        if (text[1] < lead.low || text[1] > lead.high) return 0;
+        for (size_t i = 2; i < lead.length; ++i) {
+            if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+        }
+        return lead.length;
+    }
+    return 0;
+}
+
+// Control bytes go out as \xHH, so that text from input can never reach a
+// terminal as an escape sequence: C0 and DEL. From 0x80 up a byte passes
+// only within a whole, valid UTF-8 sequence of a character from U+00A0 up,
+// so that UTF-8 text stays readable while a C1 control (0x80 to 0x9F, or
+// U+0080 to U+009F, which a terminal may obey) or a byte a UTF-8 terminal
+// would swallow with the bytes behind it shows as \xHH too. Only a
+// message's own line breaks (LF, CR LF) stay; in data an LF or a CR is a
+// byte like any other.
 void append_quoted(MessageText& message, const char* text, BoxText kind) {
-    for (; *text != '\0'; ++text) {
+    while (*text != '\0') {
         auto byte = static_cast<unsigned char>(*text);
         bool line_break = kind == BoxText::message && (byte == '\n' || (byte == '\r' && text[1] == '\n'));
-        if (shown_as_it_is(byte) || line_break) {
-            append_byte(message, *text);
+        size_t shown = (byte >= 0x20 && byte < 0x7F) || line_break ? 1 : 0;
+        if (byte >= 0x80) shown = utf8_sequence(reinterpret_cast<const unsigned char*>(text));
+        if (shown > 0) {
+            for (; shown > 0; --shown) append_byte(message, *text++);
             continue;
         }
         append_byte(message, '\\');
         append_byte(message, 'x');
         append_byte(message, hex_digit(byte >> 4));
         append_byte(message, hex_digit(byte & 0xF));
+        ++text;
     }
 }
 

@@ -240,15 +240,19 @@ TEST(EndToEnd, ClosedStreamsRunOnAndWarnOnTheTerminal) {
 
 // The warning stand-ins write control bytes from input as \xHH (C0, DEL,
 // and C1, 0x80 to 0x9F: 0x9b opens a control sequence on a terminal that
-// honours 8-bit controls), so that a label cannot reach a terminal as an
-// escape sequence; the text's line breaks and bytes from 0xA0 up pass as
-// they are.
+// honours 8-bit controls, U+009B too in UTF-8), so that a label cannot reach
+// a terminal as an escape sequence; the text's line breaks and valid UTF-8
+// of characters from U+00A0 up pass as they are. A byte that is no part of
+// such a sequence is quoted as well: a UTF-8 terminal would swallow it, and
+// the bytes behind it (d0 12 13 would show as \x12\x13).
 const std::string HOSTILE_LABEL =
     "\x1b]0;t\x07\x7f\xc3\xa9\x01\x9b"
-    "31mRED\x80\x9f\xa0";
+    "31mRED\x80\x9f\xa0\xd0\x12\x13\xc2\x9b\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80"
+    "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82";
 const std::string QUOTED_LABEL =
     "\\x1b]0;t\\x07\\x7f\xc3\xa9\\x01\\x9b"
-    "31mRED\\x80\\x9f\xa0";
+    "31mRED\\x80\\x9f\\xa0\\xd0\\x12\\x13\\xc2\\x9b\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80"
+    "\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xe2\\x82";
 
 TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
     if (running_under_wine()) GTEST_SKIP() << "closed descriptors do not become null handles under Wine";
@@ -263,7 +267,7 @@ TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
     // No control byte at all but the line breaks (CR LF on the terminal).
     for (char character : result.terminal) {
         auto byte = static_cast<unsigned char>(character);
-        bool control = byte < 0x20 || (byte >= 0x7f && byte < 0xa0);
+        bool control = byte < 0x20 || byte == 0x7f;
         EXPECT_TRUE(!control || byte == '\r' || byte == '\n') << "byte " << int{byte} << " in " << result.terminal;
     }
     // The banner's line break reaches the terminal as a line break.
@@ -273,18 +277,43 @@ TEST(EndToEnd, WarningsOnTheTerminalQuoteControlBytes) {
     EXPECT_NE(result.terminal.find(banner_line + "\r"), std::string::npos) << result.terminal;
 }
 
+// The bytes a warning shows as they are at bytes[at]: a printable ASCII
+// byte, or a whole UTF-8 sequence that decodes, in its shortest form, to a
+// character from U+00A0 up that is no surrogate; 0 for a byte to quote.
+size_t shown_utf8(const std::string& bytes, size_t at) {
+    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7f) return 1;
+    size_t length = lead >= 0xf0 && lead < 0xf8   ? 4
+                    : lead >= 0xe0 && lead < 0xf0 ? 3
+                    : lead >= 0xc0 && lead < 0xe0 ? 2
+                                                  : 0;
+    if (length == 0) return 0;
+    uint32_t code = lead & (0x7f >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3f);
+    }
+    const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool valid = code >= shortest[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    return valid && code >= 0xa0 ? length : 0;
+}
+
 // A field's bytes as a warning shows them: up to the first NUL, each
-// control byte as \xHH, an LF or a CR among them too.
+// control byte, and each byte that is no part of valid UTF-8, as \xHH, an
+// LF or a CR among them too.
 std::string quoted_field(const std::string& field) {
     std::string quoted;
-    for (char character : field.substr(0, field.find('\0'))) {
-        auto byte = static_cast<unsigned char>(character);
-        if ((byte >= 0x20 && byte < 0x7f) || byte >= 0xa0) {
-            quoted += character;
+    const std::string bytes = field.substr(0, field.find('\0'));
+    for (size_t at = 0; at < bytes.size();) {
+        size_t shown = shown_utf8(bytes, at);
+        if (shown > 0) {
+            quoted += bytes.substr(at, shown);
+            at += shown;
             continue;
         }
         char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(bytes[at++]));
         quoted += escape;
     }
     return quoted;
