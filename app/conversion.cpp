@@ -8,8 +8,13 @@
 #include "streams/streams.h"
 #include "text/primitives.h"
 
-// Its NUL is the last byte it may read.
-bool convert_line(const char* line) { return convert_line(line, line + txt_length(line) + 1); }
+// Cut into a line buffer as reading it would cut it, so that no field runs
+// past what a record's writer has room for; its NUL is the last byte read.
+bool convert_line(const char* line) {
+    char piece[LINE_CAPACITY];
+    txt_copy_max(piece, line, LINE_CAPACITY - 1);
+    return convert_line(piece, piece + txt_length(piece) + 1);
+}
 
 bool convert_line(const char* line, const char* readable) {
     LineFields fields = read_line_fields(line, readable);

@@ -7,11 +7,15 @@
 // and the summary. Returns the exit status: 0.
 int32_t run_conversion();
 
-// Writes the record for one line, or nothing when it does not parse.
-// Returns whether a record was written.
+// Writes the record for one line, whose text ends at its first NUL, LF or
+// CR, or nothing when it does not parse. Returns whether a record was written.
+// A longer line than LINE_CAPACITY - 1 characters is converted as its first
+// LINE_CAPACITY - 1, the piece that reading it from standard input gives first.
 bool convert_line(const char* line);
 // The same, where every byte before readable may be read (the line's NUL
-// at least), so that its fields are scanned many bytes at a time.
+// at least), so that its fields are scanned many bytes at a time. Room: a
+// record's writer holds a label of up to LINE_CAPACITY - 1 characters, so the
+// line is no longer (take_line gives none longer).
 bool convert_line(const char* line, const char* readable);
 
 // The run's banner, before any input is read, and its summary after the last line.

@@ -84,6 +84,27 @@ TEST(Conversion, CarriageReturnsNulsAndLongLines) {
     EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(4));
 }
 
+// A line handed over whole is cut as standard input cuts it: only its first
+// LINE_CAPACITY - 1 characters make the record, whatever field they end in.
+TEST(Conversion, ALongLineHandedOverIsConvertedAsItsFirstPiece) {
+    const std::string piece_labels = std::string(1019, 'L');
+    const LineCase cases[] = {
+        {"1 2 " + piece_labels, record(100000, 200000, piece_labels)},
+        {"1 2 " + piece_labels + "M", record(100000, 200000, piece_labels)},
+        {"1 2 " + std::string(3000, 'L'), record(100000, 200000, piece_labels)},
+        {"1 2 \"" + std::string(1500, ' ') + "\"", record(100000, 200000, std::string(1018, ' '))},
+        // The first piece ends behind the second number: no label in it.
+        {std::string(1020, ' ') + "1 2 x", ""},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        reset_process();
+        stream_state.output = fake::OUTPUT_HANDLE;
+        EXPECT_EQ(convert_line(c.line.c_str()), !c.record.empty());
+        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), c.record);
+    }
+}
+
 TEST(Conversion, EmptyInputWritesBannerAndZeroSummary) {
     EXPECT_EQ(run_program(fake::Script{}), 0U);
     EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), "");
