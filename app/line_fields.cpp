@@ -24,17 +24,10 @@ const char* read_value_and_separator(const char* position, const char* limit, co
 // quotes, found and measured in the line itself; its length, or -1 when
 // there is no token.
 int32_t find_label(const char* position, const char* limit, const char** label) {
-    const char* from = skip_line_blanks(position);
-    if (ends_line_text(*from)) return -1;
-    const char* end = nullptr;
-    if (*from == '"') {
-        ++from;
-        end = find_quote_or_end(from, limit);
-    } else {
-        end = find_blank_or_end(from, limit);
-    }
-    *label = from;
-    return static_cast<int32_t>(end - from);
+    const Token token = first_line_token(position, limit);
+    if (token.begin == nullptr) return -1;
+    *label = token.text;
+    return static_cast<int32_t>(token.end - token.text);
 }
 
 }  // namespace

@@ -11,26 +11,39 @@ inline constexpr int32_t READ_NO_DIGITS = 2;
 
 inline constexpr int32_t FIXED_POINT_MAX_DIGITS = 80;
 inline constexpr int32_t FIXED_POINT_MAX_PLACES = 9;
-inline constexpr int32_t FIXED_POINT_SCRATCH = 100;
 
 // HT, LF, VT, FF, CR and space.
-inline bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
-inline bool is_digit(char character) { return character >= '0' && character <= '9'; }
+constexpr bool is_blank(char character) { return (character >= 9 && character <= 13) || character == ' '; }
 
-// Whether a character ends a line's text: its NUL, or the LF or CR behind a
-// line that is read where it lies among the bytes that follow it.
-inline bool ends_line_text(char character) { return character == '\0' || character == '\n' || character == '\r'; }
+// Every blank, and the NUL, is below this byte: one comparison (one per byte
+// of a word) tells a byte at or above it is neither.
+inline constexpr unsigned char BLANK_BOUND = 33;
 
-// The first blank or NUL at or after text; characters are looked at many at
-// a time where that many may be read before limit.
-const char* find_blank_or_end(const char* text, const char* limit);
-// The first double quote or end of a line's text at or after text, the same way.
-const char* find_quote_or_end(const char* text, const char* limit);
+// The value of a digit, or 10 and more for any other character: one
+// comparison tells a digit.
+constexpr uint32_t digit_value(char character) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(character)) - '0';
+}
+constexpr bool is_digit(char character) { return digit_value(character) < 10; }
+
+// What ends the text a scan goes through: a text ends at its NUL; a line's
+// text, read where it lies among the bytes that follow it, also at the LF or
+// CR behind it. TEXT_ENDS holds those bytes, the NUL first.
+enum class TextEnd : int32_t { nul, line };
+inline constexpr char TEXT_ENDS[] = {'\0', '\n', '\r'};
+constexpr int32_t text_end_count(TextEnd kind) { return kind == TextEnd::nul ? 1 : 3; }
+
+template <TextEnd kind>
+constexpr bool ends_text(char character) {
+    for (int32_t i = 0; i < text_end_count(kind); ++i) {
+        if (character == TEXT_ENDS[i]) return true;
+    }
+    return false;
+}
+constexpr bool ends_line_text(char character) { return ends_text<TextEnd::line>(character); }
 
 // The first position at or after text that holds no blank.
 const char* skip_blanks(const char* text);
-// The same, stopping at the end of a line's text: an LF or CR is not skipped.
-const char* skip_line_blanks(const char* text);
 // The first non-blank position at or after text, or null when only blanks remain.
 const char* next_token(const char* text);
 // The last character (inclusive) of the token that starts at start.
@@ -41,19 +54,32 @@ const char* token_end(const char* start);
 // Room: the token's length + 1 bytes; a buffer as large as the text's suffices.
 int32_t get_token(const char* text, int32_t n, char* destination);
 
+// A token as the scans find it: its first character (an opening quote
+// included), its characters without the enclosing quotes (from text up to
+// end) and its last character (a closing quote included). begin is null
+// where no token is.
+struct Token {
+    const char* begin;
+    const char* text;
+    const char* end;
+    const char* last;
+};
+
+// The first token at or after text in a line's text, its characters looked
+// at many at a time where that many may be read before limit.
+Token first_line_token(const char* text, const char* limit);
+
 // READ_OK, READ_OUT_OF_RANGE (end not set) or READ_NO_DIGITS (value 0).
 // end and value may be null.
 int32_t read_integer(const char* text, const char** end, int32_t* value);
 
 // A decimal number scaled by 10^places (places clamped to 0..9), rounded half
-// away from zero on the first dropped digit. The end is always set.
+// away from zero on the first dropped digit. The end is always set; end and
+// value may be null.
 int32_t read_fixed_point(const char* text, const char** end, int32_t places, int32_t* value);
 
-// The same, reading digits many at a time where that many characters lie
-// before limit (null: one at a time): any byte before limit may be read. The
-// blanks before the number are skipped up to the end of a line's text.
+// The same for an end and value that are not null, reading digits many at a
+// time where that many characters lie before limit (one at a time for a limit
+// at or before text): any byte before limit may be read.
+// The blanks before the number are skipped up to the end of a line's text.
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value);
-
-// The same, by way of the number's text read back as an integer: the
-// general way, which the one pass is held to by the tests.
-int32_t read_fixed_point_by_text(const char* text, const char** end, int32_t places, int32_t* value);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text/scan.h"
 
@@ -34,6 +35,9 @@ TEST(GetToken, FindsAndUnquotesTheNthToken) {
         {"ab\"c", 1, 0, "ab\"c"},
         {"abc\"", 1, 0, "abc\""},
         {"a\tb\nc\vd\fe\rf", 6, 0, "f"},
+        // In a text that ends at its NUL, an LF or CR between quotes is a blank of the token.
+        {"\"a\nb\rc\" d", 1, 0, "a\nb\rc"},
+        {"\"a\nb\rc\" d", 2, 0, "d"},
         {"a\xa0"
          "b \x85x",
          1, 0,
@@ -177,6 +181,40 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
 
 namespace {
 
+// A number read the general way, step by step after the rules, apart from
+// the product's code: the number's text, its fraction padded and cut to
+// `places` digits and its point removed, read back as an integer and rounded
+// on the first dropped digit.
+int32_t read_by_text(const char* text, const char** end, int32_t places, int32_t* value) {
+    const std::string blanks = " \t\n\v\f\r";
+    auto digit = [](char character) { return character >= '0' && character <= '9'; };
+    const char* position = text;
+    while (*position != '\0' && blanks.find(*position) != std::string::npos) ++position;
+    const bool negative = *position == '-';
+    if (negative) ++position;
+    std::string whole;
+    std::string fraction;
+    for (; digit(*position); ++position) whole += *position;
+    if (*position == '.') {
+        for (++position; digit(*position); ++position) fraction += *position;
+    }
+    *end = position;
+    if (whole.size() + fraction.size() > 80) return READ_OUT_OF_RANGE;
+    if (whole.empty() && fraction.empty()) return READ_NO_DIGITS;
+    places = places < 0 ? 0 : places > 9 ? 9 : places;
+    fraction += std::string(static_cast<size_t>(places) + 1, '0');
+    std::string scaled = whole + fraction.substr(0, static_cast<size_t>(places));
+    const size_t significant = scaled.find_first_not_of('0');
+    scaled = significant == std::string::npos ? "" : scaled.substr(significant);
+    if (scaled.size() > 10) return READ_OUT_OF_RANGE;
+    int64_t magnitude = scaled.empty() ? 0 : std::stoll(scaled);
+    if (fraction[static_cast<size_t>(places)] >= '5') ++magnitude;
+    const int64_t signed_magnitude = negative ? -magnitude : magnitude;
+    if (signed_magnitude < INT32_MIN || signed_magnitude > INT32_MAX) return READ_OUT_OF_RANGE;
+    *value = static_cast<int32_t>(signed_magnitude);
+    return READ_OK;
+}
+
 // Both ways of reading a number give the same result, end and value.
 void expect_both_ways_agree(const std::string& text, int32_t places) {
     const char* end_one = nullptr;
@@ -184,7 +222,7 @@ void expect_both_ways_agree(const std::string& text, int32_t places) {
     int32_t value_one = 0x5a5a5a5a;
     int32_t value_general = 0x5a5a5a5a;
     int32_t one = read_fixed_point(text.c_str(), &end_one, places, &value_one);
-    int32_t general = read_fixed_point_by_text(text.c_str(), &end_general, places, &value_general);
+    int32_t general = read_by_text(text.c_str(), &end_general, places, &value_general);
     EXPECT_EQ(one, general) << '"' << text << "\" at " << places << " places";
     EXPECT_EQ(end_one, end_general) << '"' << text << '"';
     if (general == READ_OK) EXPECT_EQ(value_one, value_general) << '"' << text << "\" at " << places << " places";
