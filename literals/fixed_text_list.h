@@ -27,4 +27,20 @@
     SCRAMBLED(PLURAL_ENDING, "ies")                                                                              \
     SCRAMBLED(HEX_DIGITS, "0123456789abcdef")                                                                    \
     SCRAMBLED(READ_FAILURE_FORMAT, "Reading %s failed with system error %u.\n")                                  \
-    SCRAMBLED(READ_FAILURE_EXPLAINED_FORMAT, "Reading %s failed with system error %u (%s).\n")
+    SCRAMBLED(READ_FAILURE_EXPLAINED_FORMAT, "Reading %s failed with system error %u (%s).\n")                   \
+    SCRAMBLED(VERSION_TEXT, "pointrec 1.0\n")                                                                    \
+    SCRAMBLED(HELP_ARGUMENT, "--help")                                                                           \
+    SCRAMBLED(VERSION_ARGUMENT, "--version")                                                                     \
+    SCRAMBLED(USAGE_TEXT,                                                                                        \
+              "Usage: pointrec < input.txt > output.bin\n"                                                       \
+              "Converts each line of standard input that holds two decimal numbers and a\n"                      \
+              "label into a binary point record on standard output; other lines are skipped.\n"                  \
+              "pointrec-check says why a line makes no record, pointrec-dump shows records.\n"                   \
+              "\n"                                                                                               \
+              "  --help     show this help and exit\n"                                                           \
+              "  --version  show the version and exit\n"                                                         \
+              "Any other argument is ignored.\n")                                                                \
+    SCRAMBLED(TERMINAL_OUTPUT_TEXT,                                                                              \
+              "pointrec: standard output is a terminal, and records are binary bytes that a\n"                   \
+              "terminal would obey as controls. Send them to a file or a pipe, for example\n"                    \
+              "pointrec < input.txt > output.bin, or read them with pointrec-dump.\n")

@@ -2,6 +2,7 @@
 #include "platform/fake.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fake {
 namespace {
@@ -154,6 +155,18 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     fake::input_offset += moved;
     *bytes_read = static_cast<uint32_t>(moved);
     return true;
+}
+
+bool sole_argument(char* text, uint32_t capacity) {
+    text[0] = '\0';
+    const std::vector<std::string>& arguments = fake::current_script.arguments;
+    if (arguments.size() != 1) return false;
+    if (arguments[0].size() + 1 <= capacity) std::memcpy(text, arguments[0].c_str(), arguments[0].size() + 1);
+    return true;
+}
+
+bool terminal_obeys_bytes(Handle handle) {
+    return handle == fake::OUTPUT_HANDLE && fake::current_script.output_obeys_bytes;
 }
 
 HandleKind handle_kind(Handle handle, Use) {

@@ -99,6 +99,10 @@ struct Script {
     int64_t stop_at_output_write = -1;
     // The stop request cuts wait number stop_at_wait for a pipe short (counted from 0).
     int64_t stop_at_wait = -1;
+    // The command-line arguments behind the program's name.
+    std::vector<std::string> arguments;
+    // Standard output is a terminal that obeys the bytes written to it.
+    bool output_obeys_bytes = false;
 };
 
 // Clears the recorded calls and installs a new script.

@@ -39,6 +39,20 @@ enum class BoxText : uint32_t { message, data };
 // Shows a modal message; returns once the user has seen it (or it failed).
 int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText kind);
 
+// ---- The command line and the terminal ------------------------------------
+
+// Whether the process was started with exactly one argument, which is then
+// in text (capacity bytes with its zero; empty when it does not fit). POSIX:
+// the argument main received. Windows: GetCommandLineA, split as
+// split_command_line (platform/command_line.h) says. The fake: as scripted.
+bool sole_argument(char* text, uint32_t capacity);
+
+// Whether handle is a terminal that would obey a record's bytes as controls
+// (an escape sequence in a label or a value switches its screen). POSIX: a
+// terminal. Windows: never; the console shows such bytes as characters
+// unless a program asks it otherwise. The fake: as scripted.
+bool terminal_obeys_bytes(Handle handle);
+
 // ---- Transfer calls -------------------------------------------------------
 
 // Synchronous transfers; the count moved is stored even when the call fails.

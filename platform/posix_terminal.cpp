@@ -1,6 +1,7 @@
 // POSIX stand-in for the console input mode: a terminal's signal keys play
 // the processed-input mode.
 #include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
@@ -79,6 +80,11 @@ void posix::restore_terminal() {
     int error = errno;
     tcsetattr(original.descriptor, TCSANOW, &original.settings);
     errno = error;
+}
+
+bool terminal_obeys_bytes(Handle handle) {
+    PosixStream* stream = stream_of(handle);
+    return stream != nullptr && isatty(stream->descriptor) == 1;
 }
 
 }  // namespace platform

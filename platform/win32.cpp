@@ -1,6 +1,7 @@
 // The console calls themselves, for the Windows program.
 #include <windows.h>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
 static_assert(platform::MODE_PROCESSED_INPUT == ENABLE_PROCESSED_INPUT);
@@ -232,6 +233,11 @@ bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
     text[length] = '\0';
     return length > 0;
 }
+
+bool sole_argument(char* text, uint32_t capacity) { return split_command_line(GetCommandLineA(), text, capacity) == 1; }
+
+// The console shows a record's bytes as characters.
+bool terminal_obeys_bytes(Handle) { return false; }
 
 // A box shows its text as text, whatever the kind.
 int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText) {

@@ -101,6 +101,7 @@ uint64_t kept_from(const Transfer& transfer) {
 // New bytes in the window, waiting for them if need be; staged records go
 // out first, so that nothing waits on input while records do.
 InputStatus refill(Transfer& transfer, TransferFailure* failure) {
+    if (transfer.input_ended) return InputStatus::end;
     if (transfer.window.mode != InputMode::file) {
         *failure = transfer_flush(transfer);
         if (failed(*failure)) return InputStatus::failed;
@@ -112,9 +113,13 @@ InputStatus refill(Transfer& transfer, TransferFailure* failure) {
     if (result.status == InputStatus::only_kept) {
         result = window_refill(transfer.window, window_handed_out(transfer.window));
     }
+    if (result.status == InputStatus::end) transfer.input_ended = true;
     if (result.status != InputStatus::failed) return result.status;
     *failure = read_failure(transfer, transfer.window.handle, result.error_code);
-    if (!failed(*failure)) return InputStatus::end;
+    if (!failed(*failure)) {
+        transfer.input_ended = true;
+        return InputStatus::end;
+    }
     // The records converted before the failing read were out before it was
     // tried; one of them falling short is the failure the run ends with.
     TransferFailure earlier = transfer_flush(transfer);
@@ -130,6 +135,7 @@ void transfer_reset(Transfer& transfer) {
     transfer.input_decided = transfer.reads_ahead = false;
     transfer.output_decided = transfer.stages_output = false;
     transfer.line_start = 0;
+    transfer.input_ended = false;
     transfer.write_fell_short = false;
     transfer.short_write_line_end = 0;
 }
@@ -170,7 +176,8 @@ ReadResult transfer_read_line_ahead(Transfer& transfer, char* buffer, int32_t ca
 
 ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_t count) {
     ReadResult result = {0, no_failure()};
-    if (count <= 0) return result;
+    const bool input = handle == transfer.streams.input;
+    if (count <= 0 || (input && transfer.input_ended)) return result;
     // Records already converted go out before the program may wait for input.
     result.failure = transfer_flush(transfer);
     if (failed(result.failure)) return result;
@@ -178,6 +185,7 @@ ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_
     if (!platform::read_file(handle, buffer, static_cast<uint32_t>(count), &bytes_read)) {
         result.failure = read_failure(transfer, handle, platform::last_error());
     }
+    if (input && bytes_read == 0 && !failed(result.failure)) transfer.input_ended = true;
     result.count = static_cast<int32_t>(bytes_read);
     return result;
 }

@@ -47,6 +47,9 @@ struct Transfer {
     bool output_decided;
     bool stages_output;
     uint64_t line_start;  // input position where the line being read began
+    // A read of standard input found its end: no read is tried again (at a
+    // terminal another would wait for another end-of-file key).
+    bool input_ended;
     // Once a staged write fell short, input is left no further than behind its line.
     bool write_fell_short;
     uint64_t short_write_line_end;

@@ -114,6 +114,7 @@ void drain(int descriptor, std::string& into, bool* open, std::vector<size_t>* r
 
 RunResult run_program(const RunOptions& options) {
     std::vector<std::string> command = program_command(options.null_slot, options.launcher);
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     signal(SIGPIPE, SIG_IGN);
     int input_pipe[2] = {-1, -1};
     int output_pipe[2] = {-1, -1};

@@ -28,6 +28,7 @@ struct RunOptions {
     // own with an otherwise empty /dev (so no terminal either). A child that
     // cannot have one exits with NO_PRIVATE_DEV before the program starts.
     std::string system_log_socket;
+    std::vector<std::string> arguments;  // the program's command-line arguments
 };
 
 inline constexpr int NO_PRIVATE_DEV = 126;
