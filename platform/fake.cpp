@@ -14,6 +14,7 @@ int64_t writes_seen = 0;
 int64_t output_writes_seen = 0;
 int64_t reads_seen = 0;
 size_t pipe_arrived = 0;
+uint64_t clock_now = 0;
 int64_t written_without_waiting = 0;
 int64_t output_taken = 0;
 bool stop_flag = false;
@@ -65,6 +66,7 @@ void reset(const Script& script) {
     stop_flag = false;
     last_error_code = 0;
     waits_seen = 0;
+    clock_now = 0;
     forced_exit_position_noted = -1;
     consuming = false;
     stop_shown_from = -1;
@@ -167,6 +169,16 @@ bool sole_argument(char* text, uint32_t capacity) {
 
 bool terminal_obeys_bytes(Handle handle) {
     return handle == fake::OUTPUT_HANDLE && fake::current_script.output_obeys_bytes;
+}
+
+bool is_interactive(Handle handle) {
+    int index = fake::kind_index(handle);
+    return index >= 0 && fake::current_script.interactive[index];
+}
+
+uint64_t milliseconds_now() {
+    fake::clock_now += fake::current_script.clock_step;
+    return fake::clock_now;
 }
 
 HandleKind handle_kind(Handle handle, Use) {

@@ -103,6 +103,10 @@ struct Script {
     std::vector<std::string> arguments;
     // Standard output is a terminal that obeys the bytes written to it.
     bool output_obeys_bytes = false;
+    // Which of the three handles a person reads (a terminal, a console).
+    bool interactive[3] = {false, false, false};
+    // Each reading of the clock is this many milliseconds after the one before.
+    uint64_t clock_step = 0;
 };
 
 // Clears the recorded calls and installs a new script.

@@ -53,6 +53,16 @@ bool sole_argument(char* text, uint32_t capacity);
 // unless a program asks it otherwise. The fake: as scripted.
 bool terminal_obeys_bytes(Handle handle);
 
+// Whether handle is a terminal or a console that a person reads. POSIX: a
+// terminal. Windows: a console (GetConsoleMode answers for it). The fake: as
+// scripted.
+bool is_interactive(Handle handle);
+
+// A clock that only moves forward, in milliseconds from an arbitrary start.
+// POSIX: CLOCK_MONOTONIC. Windows: GetTickCount64. The fake: as scripted,
+// each reading a step later than the one before.
+uint64_t milliseconds_now();
+
 // ---- Transfer calls -------------------------------------------------------
 
 // Synchronous transfers; the count moved is stored even when the call fails.

@@ -1,6 +1,7 @@
 // POSIX stand-in for the console input mode: a terminal's signal keys play
-// the processed-input mode.
+// the processed-input mode. And what a terminal is to the run, and its clock.
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -82,9 +83,18 @@ void posix::restore_terminal() {
     errno = error;
 }
 
-bool terminal_obeys_bytes(Handle handle) {
+bool is_interactive(Handle handle) {
     PosixStream* stream = stream_of(handle);
     return stream != nullptr && isatty(stream->descriptor) == 1;
+}
+
+// Every terminal obeys the controls it is sent.
+bool terminal_obeys_bytes(Handle handle) { return is_interactive(handle); }
+
+uint64_t milliseconds_now() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 }  // namespace platform

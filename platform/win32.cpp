@@ -239,6 +239,13 @@ bool sole_argument(char* text, uint32_t capacity) { return split_command_line(Ge
 // The console shows a record's bytes as characters.
 bool terminal_obeys_bytes(Handle) { return false; }
 
+bool is_interactive(Handle handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+uint64_t milliseconds_now() { return GetTickCount64(); }
+
 // A box shows its text as text, whatever the kind.
 int32_t message_box(Window owner, const char* text, const char* caption, uint32_t type, BoxText) {
     return MessageBoxA(static_cast<HWND>(owner), text, caption, type);

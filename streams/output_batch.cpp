@@ -47,6 +47,7 @@ uint32_t next_flush_end(const OutputBatch& batch) {
 void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_write) {
     batch.handle = handle;
     batch.whole_write = whole_write;
+    batch.records_written = 0;
     batch_clear(batch);
 }
 
@@ -71,6 +72,7 @@ BatchWrite batch_write_next(OutputBatch& batch) {
         if (batch.flushed < end) return BatchWrite::short_write;
         if (batch.flushed < batch.length) return BatchWrite::more;
     }
+    batch.records_written += batch.record_count;
     batch_clear(batch);
     return BatchWrite::done;
 }

@@ -19,11 +19,12 @@ inline constexpr uint32_t BATCH_RECORDS = BATCH_CAPACITY / SMALLEST_RECORD + 1;
 inline constexpr uint32_t BATCH_SLACK = 16;
 
 struct OutputBatch {
-    platform::Handle handle;  // the stream whose records are staged
-    uint32_t whole_write;     // a pipe: each write of the batch ends at a record's end within this; else 0
-    uint32_t length;          // bytes staged
-    uint32_t flushed;         // of them, bytes already on the stream
-    uint32_t record_count;    // records staged
+    platform::Handle handle;   // the stream whose records are staged
+    uint32_t whole_write;      // a pipe: each write of the batch ends at a record's end within this; else 0
+    uint32_t length;           // bytes staged
+    uint32_t flushed;          // of them, bytes already on the stream
+    uint32_t record_count;     // records staged
+    uint64_t records_written;  // records the batch wrote whole, in all
     // Record i covers bytes [ends[i - 1], ends[i]) (from 0 for the first);
     // its line began at input position line_starts[i] and ended at line_ends[i].
     uint32_t ends[BATCH_RECORDS];

@@ -23,10 +23,25 @@ void note_blocked_at(const Transfer& transfer, uint64_t position) {
     platform::note_forced_exit_input(transfer.window.handle, leave_position(transfer, position));
 }
 
+// The progress line goes before anything else is written to standard error
+// (its erasure is written as it would be during a stop: without waiting).
+void erase_progress(Transfer& transfer, bool stopping) {
+    char erasure[PROGRESS_CAPACITY];
+    const int32_t length = progress_erasure(transfer.progress, erasure);
+    if (length == 0) return;
+    uint32_t written = 0;
+    if (stopping) {
+        platform::write_file_while_stopping(transfer.streams.error, erasure, static_cast<uint32_t>(length), &written);
+    } else {
+        platform::write_file(transfer.streams.error, erasure, static_cast<uint32_t>(length), &written);
+    }
+}
+
 // The run ends by the stop request: the records under way go out as far as
 // the output takes them without waiting, and the input is left behind the
 // last line whose record went out whole.
 [[noreturn]] void stop(Transfer& transfer) {
+    erase_progress(transfer, true);
     OutputBatch& batch = transfer.batch;
     // Each write noted first: should the system end the process while it is
     // blocked, the input is left behind the records that went out before it.
@@ -61,8 +76,44 @@ TransferFailure write_failure(Transfer& transfer, Handle handle, const void* byt
     return TransferFailure{TransferFailure::Kind::short_write, site, handle, bytes, count, written, 0};
 }
 
+// The progress line, where a person reads standard error and standard
+// output goes elsewhere; the clock is read only then.
+void decide_progress(Transfer& transfer) {
+    const StreamState& streams = transfer.streams;
+    const bool on = streams.error != nullptr && platform::is_interactive(streams.error) &&
+                    !platform::is_interactive(streams.output);
+    progress_start(transfer.progress, on, on ? platform::milliseconds_now() : 0);
+}
+
+// The bytes of standard input handed out so far.
+uint64_t bytes_read(const Transfer& transfer) {
+    return transfer.reads_ahead ? window_handed_out(transfer.window) : transfer.bytes_read_by_byte;
+}
+
+// Draws the progress line when it is due: at most one reading of the clock
+// per block of input. The records converted go out first, as before any
+// write to another stream; a stop that cuts the drawing short ends the run.
+TransferFailure show_progress(Transfer& transfer) {
+    if (!transfer.progress.on) return no_failure();
+    const uint64_t now = platform::milliseconds_now();
+    if (!progress_due(transfer.progress, now)) return no_failure();
+    TransferFailure failure = transfer_flush(transfer);
+    if (failed(failure)) return failure;
+    char line[PROGRESS_CAPACITY];
+    // The records converted so far: all of them are out by now.
+    const uint64_t records = transfer.batch.records_written + transfer.records_unstaged;
+    const int32_t length = progress_line(transfer.progress, line, bytes_read(transfer), records, now);
+    uint32_t written = 0;
+    if (!platform::write_file(transfer.streams.error, line, static_cast<uint32_t>(length), &written) &&
+        platform::stop_requested()) {
+        stop(transfer);
+    }
+    return no_failure();
+}
+
 void decide_input(Transfer& transfer) {
     transfer.input_decided = true;
+    decide_progress(transfer);
     Handle input = transfer.streams.input;
     if (input == nullptr) return;
     // A file read back through standard output or error must see each write as it happens.
@@ -114,6 +165,10 @@ InputStatus refill(Transfer& transfer, TransferFailure* failure) {
         result = window_refill(transfer.window, window_handed_out(transfer.window));
     }
     if (result.status == InputStatus::end) transfer.input_ended = true;
+    if (result.status == InputStatus::bytes) {
+        *failure = show_progress(transfer);
+        if (failed(*failure)) return InputStatus::failed;
+    }
     if (result.status != InputStatus::failed) return result.status;
     *failure = read_failure(transfer, transfer.window.handle, result.error_code);
     if (!failed(*failure)) {
@@ -136,6 +191,9 @@ void transfer_reset(Transfer& transfer) {
     transfer.output_decided = transfer.stages_output = false;
     transfer.line_start = 0;
     transfer.input_ended = false;
+    transfer.bytes_read_by_byte = 0;
+    transfer.records_unstaged = 0;
+    progress_start(transfer.progress, false, 0);
     transfer.write_fell_short = false;
     transfer.short_write_line_end = 0;
 }
@@ -187,6 +245,14 @@ ReadResult transfer_read(Transfer& transfer, Handle handle, void* buffer, int32_
     }
     if (input && bytes_read == 0 && !failed(result.failure)) transfer.input_ended = true;
     result.count = static_cast<int32_t>(bytes_read);
+    if (input && !failed(result.failure)) {
+        // Once a block's worth of bytes has come, as a block of input read ahead would.
+        const uint64_t before = transfer.bytes_read_by_byte;
+        transfer.bytes_read_by_byte += bytes_read;
+        if (before / WINDOW_CAPACITY != transfer.bytes_read_by_byte / WINDOW_CAPACITY) {
+            result.failure = show_progress(transfer);
+        }
+    }
     return result;
 }
 
@@ -194,6 +260,7 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
     WriteResult result = {0, no_failure()};
     if (count < 0) return result;
     const uint32_t size = static_cast<uint32_t>(count);
+    if (handle == transfer.streams.error) erase_progress(transfer, false);
     // Staged records go out before anything else is written, so the streams keep their order.
     result.failure = transfer_flush(transfer);
     if (failed(result.failure)) return result;
@@ -206,7 +273,10 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
 }
 
 unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, uint32_t size, TransferFailure* failure) {
-    if (!staged(transfer, handle)) return nullptr;
+    if (!staged(transfer, handle)) {
+        ++transfer.records_unstaged;
+        return nullptr;
+    }
     OutputBatch& batch = transfer.batch;
     if (!batch_has_room(batch, size)) {
         *failure = transfer_flush(transfer);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "streams/input_window.h"
 #include "streams/output_batch.h"
+#include "streams/progress.h"
 #include "streams/stream_state.h"
 #include "text/line_scan.h"
 
@@ -50,6 +51,9 @@ struct Transfer {
     // A read of standard input found its end: no read is tried again (at a
     // terminal another would wait for another end-of-file key).
     bool input_ended;
+    uint64_t bytes_read_by_byte;  // of input not read ahead
+    uint64_t records_unstaged;    // records written field by field
+    Progress progress;            // shown only where a person reads standard error
     // Once a staged write fell short, input is left no further than behind its line.
     bool write_fell_short;
     uint64_t short_write_line_end;

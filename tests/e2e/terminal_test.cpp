@@ -125,4 +125,69 @@ TEST(Terminal, ATerminalForRecordsIsRefusedBeforeAnythingIsRead) {
     close(master);
 }
 
+// The summary's words without their line break.
+std::string plain_summary(int count) {
+    std::string text = summary(count);
+    return text.substr(0, text.find('\r'));
+}
+
+std::string records_of_lines(int count) {
+    std::string records;
+    for (int i = 0; i < count; ++i) records += record(100000, 200000, "abc");
+    return records;
+}
+
+// A run of more than a second with standard error on a terminal shows its
+// progress there, and the line is gone before the summary; the records are
+// the run's as ever.
+TEST(Terminal, ALongRunShowsItsProgressOnTheTerminalOfStandardError) {
+    if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
+    std::string slave_name;
+    int master = open_terminal(&slave_name);
+    ASSERT_GE(master, 0);
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    pid_t child = start_command(program_command(), input[0], output[1], slave);
+    close(input[0]);
+    close(output[1]);
+    close(slave);
+    // Lines for 1.5 seconds; the records read meanwhile, so that no pipe fills.
+    pid_t reader = fork();
+    if (reader == 0) {
+        close(input[1]);
+        close(master);
+        _exit(read_all(output[0]) == records_of_lines(1500) ? 0 : 1);
+    }
+    close(output[0]);
+    for (int i = 0; i < 150; ++i) {
+        std::string lines;
+        for (int j = 0; j < 10; ++j) lines += "1 2 abc\n";
+        ASSERT_EQ(write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        usleep(10000);
+    }
+    close(input[1]);
+    const int status = wait_status(child, 10);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const int read_status = wait_status(reader, 5);
+    EXPECT_TRUE(read_status != -1 && WIFEXITED(read_status) && WEXITSTATUS(read_status) == 0) << "other records";
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char chunk[4096];
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<size_t>(got));
+    close(master);
+    // The terminal turns each LF into CR LF: the banner's CR LF shows as CR CR LF.
+    EXPECT_NE(shown.find("\rpointrec: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" records written, "), std::string::npos) << shown;
+    const std::string tail = plain_summary(1500);
+    ASSERT_NE(shown.find(tail), std::string::npos) << shown;
+    // Erased before the summary: blanks, then the summary at a line's start.
+    const size_t summary_at = shown.find(tail);
+    EXPECT_EQ(shown[summary_at - 1], '\r') << shown;
+    EXPECT_EQ(shown[summary_at - 2], ' ') << shown;
+}
+
 }  // namespace
