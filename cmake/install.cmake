@@ -40,6 +40,13 @@ else()
     add_custom_target(pointrec_compressed_documents ALL DEPENDS ${compressed_documents})
     add_dependencies(pointrec_installable pointrec_compressed_documents)
     install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # What the README links to, where its links lead from the installed copy.
+    install(FILES docs/transfers.md docs/testing.md docs/windows.md docs/speed-history.md ${manual_pages}
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+    install(FILES DEVELOPERS.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
+    configure_file(packaging/README-windows.txt ${CMAKE_CURRENT_BINARY_DIR}/packaging/README-windows.txt @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/README-windows.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/packaging)
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POINTREC_MAINTAINER}")

@@ -53,6 +53,30 @@ done
     diff -u "$source/examples/points.dump" - || fail "the installed programs"
 "$prefix/bin/pointrec-check" <"$source/examples/points.txt" | grep -q '^line 4: no record' ||
     fail "the installed checker"
+# Every link of the installed README to a file leads to an installed file.
+docs=$prefix/share/doc/pointrec
+[ -e "$docs/README.md" ] || fail "README.md not installed"
+for link in $(grep -o '](\([^)#:]*\))' "$docs/README.md" | sed 's/^](\(.*\))$/\1/' | sort -u); do
+    [ -e "$docs/$link" ] || fail "the installed README links to $link, which is not installed"
+done
+# One version everywhere: the banner's.
+version=$(sed -n 's/^project(pointrec VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+banner=$("$prefix/bin/pointrec" </dev/null 2>&1 >/dev/null | head -1)
+[[ $banner == "pointrec $version:"* ]] || fail "the banner says '$banner', the project $version"
+[ "$("$prefix/bin/pointrec" --version | tr -d '\r')" = "pointrec $version" ] || fail "pointrec --version"
+for program in "${programs[@]}"; do
+    "$prefix/bin/$program" --version | tr -d '\r' | grep -q " $version\$" || fail "$program --version"
+    zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH .*\"pointrec $version\"" || fail "the $program manual page"
+done
+zcat "$docs/changelog.gz" | head -1 | grep -q "^pointrec ($version)" || fail "the changelog's version"
+# A clone nobody may write to builds in a folder of the user's choosing.
+mkdir "$work/readonly"
+tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/readonly" -xf -
+chmod -R a-w "$work/readonly"
+"${as_user[@]}" POINTREC_BUILD_DIR="$work/home/elsewhere" "$work/readonly/scripts/run" --version \
+    >"$work/readonly.out" 2>"$work/readonly.log" || { cat "$work/readonly.log"; fail "scripts/run in a read-only clone"; }
+[ "$(tr -d '\r' <"$work/readonly.out")" = "pointrec $version" ] || fail "scripts/run --version in a read-only clone"
+chmod -R u+w "$work/readonly"
 
 (cd "$work/home" && "${as_user[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/home/package") \
     >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
@@ -63,6 +87,7 @@ for file in "${installed[@]}"; do
 done
 dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/pointrec/copyright | grep -q '^MIT License$' ||
     fail "the copyright file does not hold the licence"
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$package" Version)"
 
 # Each library a packaged binary loads comes from a package it depends on
 # with a least version; libc6's covers the newest GLIBC_ symbol version used.
