@@ -154,6 +154,14 @@ TEST(ReadFixedPoint, ScalesRoundsAndRefuses) {
         {"\f\v-1", 5, READ_OK, -100000, 4},
         {"-0.5", 0, READ_OK, -1, 4},
         {"99999999999", 0, READ_OUT_OF_RANGE, 0, 11},
+        // The range's edges read as long runs of digits, where the magnitude is whole.
+        {"-000000000000002147483648", 0, READ_OK, INT32_MIN, 25},
+        {"-0000000000000021474836480", 0, READ_OUT_OF_RANGE, 0, 26},
+        {"-000000000000002147483649", 0, READ_OUT_OF_RANGE, 0, 25},
+        {"000000000000002147483647", 0, READ_OK, INT32_MAX, 24},
+        {"000000000000002147483648", 0, READ_OUT_OF_RANGE, 0, 24},
+        // The magnitude at the range's edge after two words of eight digits, then a third word.
+        {"-000000214748364800000000", 0, READ_OUT_OF_RANGE, 0, 25},
     };
     for (const FixedCase& c : cases) {
         const char* end = nullptr;
