@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -285,6 +287,122 @@ TEST(Stop, ASignalWhileAPacketPipeIsBlockedEndsByTheSignal) {
     EXPECT_EQ(read_all(packets[0]), std::string(1, '\x02'));
     close(packets[0]);
     EXPECT_EQ(file.offset(), 0);
+}
+
+// A stop while standard output is a stream socket that took part of a
+// write: the bytes that went out stay out, and the input is left in front of
+// the line of the first record that did not go out whole, as for a pipe.
+TEST(Stop, ASignalWhileAStreamSocketIsBlockedPartWayLeavesTheInputAtTheTornRecord) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    std::string input;
+    std::vector<size_t> line_ends;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        input += std::to_string(i % 20000) + " 2 label" + std::to_string(i % 89) + "\n";
+        line_ends.push_back(input.size());
+        expected += record(i % 20000 * 100000, 200000, "label" + std::to_string(i % 89));
+    }
+    InputFile file(input);
+    int socket_ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+    int small = 4096;
+    setsockopt(socket_ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    int null = open_null();
+    Child child = start(file.descriptor, socket_ends[1], null);
+    close(socket_ends[1]);
+    close(null);
+    usleep(300000);  // the first write of the batch is blocked, part of it taken
+    kill(child.pid, SIGTERM);
+    wait_for(child, 2);
+    EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+    fcntl(socket_ends[0], F_SETFL, O_NONBLOCK);
+    const std::string written = read_all(socket_ends[0]);
+    close(socket_ends[0]);
+    ASSERT_GT(written.size(), 0U);
+    ASSERT_LT(written.size(), 65536U) << "more than the first write of the batch went out";
+    EXPECT_TRUE(written == expected.substr(0, written.size()));
+    // The records wholly out, and the line behind the last of them.
+    size_t whole = 0;
+    size_t at = 0;
+    while (at + 5 <= written.size()) {
+        const size_t length = static_cast<unsigned char>(written[at + 1]) | static_cast<unsigned char>(written[at + 2])
+                                                                                << 8;
+        if (at + length > written.size()) break;
+        at += length;
+        ++whole;
+    }
+    EXPECT_LT(at, written.size()) << "the socket took whole records only: no record was torn";
+    EXPECT_EQ(static_cast<size_t>(file.offset()), whole == 0 ? 0 : line_ends[whole - 1]);
+}
+
+// Where no descriptor is left for the stop's own pipe (a starter's limit of
+// four), a stop still ends a run that waits for input.
+TEST(Stop, ASignalEndsAWaitWithNoDescriptorLeftForTheStopPipe) {
+    if (running_under_emulator() || running_under_wine()) GTEST_SKIP() << "POSIX descriptors";
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    int null = open_null();
+    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -n 4 && exec \"$0\""};
+    for (const std::string& word : program_command()) command.push_back(word);
+    Child child;
+    child.pid = start_command(command, input[0], output[1], null);
+    close(input[0]);
+    close(output[1]);
+    close(null);
+    ASSERT_TRUE(write_all(input[1], "1 2 x\n"));
+    std::string first(record(100000, 200000, "x").size(), '\0');
+    ASSERT_EQ(read(output[0], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The run waits for more input now.
+    usleep(100000);
+    kill(child.pid, SIGTERM);
+    wait_for(child, 2);
+    EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status << (child.ended ? "" : ", still waiting");
+    close(input[1]);
+    close(output[0]);
+}
+
+// A signal while standard error is a terminal held by flow control (XOFF)
+// and the banner's write is blocked there part-way: the run ends at once by
+// the signal, having read nothing.
+TEST(Stop, ASignalWhileATerminalHeldByFlowControlBlocksStandardErrorEndsAtOnce) {
+    if (running_under_emulator() || running_under_wine()) GTEST_SKIP() << "a POSIX terminal";
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios settings;
+    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
+    cfmakeraw(&settings);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &settings), 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    // Filled while held, so that the banner's write waits part-way.
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, '.');
+    while (write(terminal, filler.data(), filler.size()) > 0) {
+    }
+    fcntl(terminal, F_SETFL, 0);
+    const std::string lines = "1 2 x\n";
+    InputFile file(lines);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    Child child = start(file.descriptor, output[1], terminal);
+    close(output[1]);
+    usleep(300000);
+    const double start_time = seconds_now();
+    kill(child.pid, SIGTERM);
+    wait_for(child, 2);
+    EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+    EXPECT_LT(seconds_now() - start_time, 1.0);
+    EXPECT_EQ(file.offset(), 0);
+    EXPECT_EQ(read_all(output[0]), "");
+    tcflow(terminal, TCOON);
+    close(output[0]);
+    close(terminal);
+    close(master);
 }
 
 // Every signal whose default ends the process stops the run as SIGTERM does
