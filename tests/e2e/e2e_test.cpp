@@ -480,7 +480,8 @@ TEST(Windows, WarningBoxArguments) {
 
 // An input that is no console (a pipe, a file) on the real console
 // program: both start-up steps ask for its mode, are refused, and write no
-// mode back.
+// mode back. The third call asks whether standard error (a pipe here) is a
+// console that would show the progress line; it is refused too.
 TEST(Windows, NoConsoleModeIsSetOnAnInputThatIsNoConsole) {
     if (!running_under_wine()) GTEST_SKIP() << "the Windows program under Wine only";
     for (bool from_file : {false, true}) {
@@ -496,13 +497,13 @@ TEST(Windows, NoConsoleModeIsSetOnAnInputThatIsNoConsole) {
         EXPECT_EQ(result.status, 0) << input;
         EXPECT_EQ(result.output, record(100000, 200000, "a")) << input;
         std::vector<TracedCall> asked = traced_calls(result.error, "KERNEL32.GetConsoleMode");
-        ASSERT_EQ(asked.size(), 2U) << input;
+        ASSERT_EQ(asked.size(), 3U) << input;
         size_t refused = 0;
         const std::string refusal = ":Ret  KERNEL32.GetConsoleMode() retval=00000000 ";
         for (size_t at = result.error.find(refusal); at != std::string::npos; at = result.error.find(refusal, at + 1)) {
             ++refused;
         }
-        EXPECT_EQ(refused, 2U) << input;
+        EXPECT_EQ(refused, 3U) << input;
         EXPECT_TRUE(traced_calls(result.error, "KERNEL32.SetConsoleMode").empty()) << input;
     }
 }
