@@ -12,7 +12,7 @@ mkdir -p "$tree/scripts" "$tree/build/fuzz/tests/fuzz" "$work/bin"
 cp "$source/scripts/fuzz" "$tree/scripts/fuzz"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
-for name in line run format text; do
+for name in line run format text records scans; do
     cat >"$tree/build/fuzz/tests/fuzz/fuzz_$name" <<STUB
 #!/usr/bin/env bash
 for argument; do
