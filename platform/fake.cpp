@@ -8,7 +8,10 @@ namespace fake {
 namespace {
 
 Script current_script;
-std::vector<Call> recorded;
+std::vector<Record> recorded;
+std::string recorded_text;
+// The Calls of the first recorded ones, made when calls() was last asked.
+std::vector<Call> made_calls;
 size_t input_offset = 0;
 int64_t writes_seen = 0;
 int64_t output_writes_seen = 0;
@@ -31,6 +34,16 @@ void raise_stop_once_shown(size_t offset, size_t shown_to) {
     if (threshold < 0 || stop_flag || consuming || shown_to < static_cast<size_t>(threshold)) return;
     stop_flag = true;
     stop_shown_from = static_cast<int64_t>(offset);
+}
+
+// One call recorded, its bytes and caption behind those of the calls before it.
+void record(CallKind kind, platform::Handle handle, uint32_t count = 0, std::string_view bytes = {},
+            std::string_view caption = {}, platform::BoxText box_text = platform::BoxText::message) {
+    recorded.push_back(Record{kind, box_text, handle, count, static_cast<uint32_t>(bytes.size()),
+                              static_cast<uint32_t>(caption.size()), recorded_text.size()});
+    // Most calls have neither: reads, a byte at a time.
+    if (!bytes.empty()) recorded_text += bytes;
+    if (!caption.empty()) recorded_text += caption;
 }
 
 int kind_index(platform::Handle handle) {
@@ -56,6 +69,8 @@ size_t visible_input() {
 void reset(const Script& script) {
     current_script = script;
     recorded.clear();
+    recorded_text.clear();
+    made_calls.clear();
     input_offset = 0;
     writes_seen = 0;
     output_writes_seen = 0;
@@ -79,11 +94,28 @@ int64_t forced_exit_position() { return forced_exit_position_noted; }
 std::string input_left() { return current_script.input.substr(input_offset); }
 
 Script& script() { return current_script; }
-const std::vector<Call>& calls() { return recorded; }
+const std::vector<Record>& records() { return recorded; }
+
+std::string_view record_bytes(const Record& record) {
+    return std::string_view(recorded_text).substr(record.bytes_at, record.bytes_size);
+}
+
+std::string_view record_caption(const Record& record) {
+    return std::string_view(recorded_text).substr(record.bytes_at + record.bytes_size, record.caption_size);
+}
+
+const std::vector<Call>& calls() {
+    for (size_t i = made_calls.size(); i < recorded.size(); ++i) {
+        const Record& record = recorded[i];
+        made_calls.push_back(Call{record.kind, record.handle, record.count, std::string(record_bytes(record)),
+                                  std::string(record_caption(record)), record.box_text});
+    }
+    return made_calls;
+}
 
 std::vector<Call> calls_of(CallKind kind) {
     std::vector<Call> matching;
-    for (const Call& call : recorded) {
+    for (const Call& call : calls()) {
         if (call.kind == kind) matching.push_back(call);
     }
     return matching;
@@ -91,8 +123,8 @@ std::vector<Call> calls_of(CallKind kind) {
 
 std::string written_to(platform::Handle handle) {
     std::string all;
-    for (const Call& call : recorded) {
-        if (call.kind == CallKind::write && call.handle == handle) all += call.bytes;
+    for (const Record& record : recorded) {
+        if (record.kind == CallKind::write && record.handle == handle) all += record_bytes(record);
     }
     return all;
 }
@@ -101,31 +133,30 @@ std::string written_to(platform::Handle handle) {
 
 namespace platform {
 
-using fake::Call;
 using fake::CallKind;
 
 Handle get_std_handle(StandardStream which) {
     Handle handle = fake::current_script.handles[static_cast<uint32_t>(which)];
-    fake::recorded.push_back(Call{CallKind::get_std_handle, handle, static_cast<uint32_t>(which)});
+    fake::record(CallKind::get_std_handle, handle, static_cast<uint32_t>(which));
     return handle;
 }
 
 bool get_console_mode(Handle handle, uint32_t* mode) {
-    fake::recorded.push_back(Call{CallKind::get_console_mode, handle});
+    fake::record(CallKind::get_console_mode, handle);
     if (handle != fake::INPUT_HANDLE || !fake::current_script.console_input) return false;
     *mode = fake::current_script.console_mode;
     return true;
 }
 
 bool set_console_mode(Handle handle, uint32_t mode) {
-    fake::recorded.push_back(Call{CallKind::set_console_mode, handle, mode});
+    fake::record(CallKind::set_console_mode, handle, mode);
     if (handle != fake::INPUT_HANDLE || !fake::current_script.console_input) return false;
     fake::current_script.console_mode = mode;
     return true;
 }
 
 bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read) {
-    fake::recorded.push_back(Call{CallKind::read, handle, count});
+    fake::record(CallKind::read, handle, count);
     *bytes_read = 0;
     const fake::Script& script = fake::current_script;
     if (handle != fake::INPUT_HANDLE) {
@@ -151,8 +182,7 @@ bool read_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_read
     }
     size_t available = limit - fake::input_offset;
     size_t moved = count < available ? count : available;
-    char* out = static_cast<char*>(buffer);
-    for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
+    if (moved > 0) std::memcpy(buffer, script.input.data() + fake::input_offset, moved);
     fake::raise_stop_once_shown(fake::input_offset, fake::input_offset + moved);
     fake::input_offset += moved;
     *bytes_read = static_cast<uint32_t>(moved);
@@ -182,7 +212,7 @@ uint64_t milliseconds_now() {
 }
 
 HandleKind handle_kind(Handle handle, Use) {
-    fake::recorded.push_back(Call{CallKind::handle_kind, handle});
+    fake::record(CallKind::handle_kind, handle);
     int index = fake::kind_index(handle);
     return index < 0 ? HandleKind::other : fake::current_script.kinds[index];
 }
@@ -197,7 +227,7 @@ bool same_file(Handle first, Handle second) {
 uint32_t pipe_whole_write() { return 4096; }
 
 PipeWait wait_for_pipe(Handle handle) {
-    fake::recorded.push_back(Call{CallKind::wait, handle, 0});
+    fake::record(CallKind::wait, handle, 0);
     const fake::Script& script = fake::current_script;
     if (script.pipe_wait_refused) return PipeWait::cannot_wait;
     if (fake::waits_seen++ == script.stop_at_wait) {
@@ -216,7 +246,7 @@ PipeWait wait_for_pipe(Handle handle) {
 }
 
 bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked) {
-    fake::recorded.push_back(Call{CallKind::peek, handle, count});
+    fake::record(CallKind::peek, handle, count);
     *bytes_peeked = 0;
     const fake::Script& script = fake::current_script;
     if (handle != fake::INPUT_HANDLE || script.peek_refused) {
@@ -230,8 +260,7 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     size_t available = limit > fake::input_offset ? limit - fake::input_offset : 0;
     size_t moved = count < available ? count : available;
     if (script.peek_most != 0 && moved > script.peek_most) moved = script.peek_most;
-    char* out = static_cast<char*>(buffer);
-    for (size_t i = 0; i < moved; ++i) out[i] = script.input[fake::input_offset + i];
+    if (moved > 0) std::memcpy(buffer, script.input.data() + fake::input_offset, moved);
     *bytes_peeked = static_cast<uint32_t>(moved);
     fake::raise_stop_once_shown(fake::input_offset, fake::input_offset + moved);
     return true;
@@ -246,7 +275,7 @@ bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_
 }
 
 bool seek_file(Handle handle, int64_t offset) {
-    fake::recorded.push_back(Call{CallKind::seek, handle, static_cast<uint32_t>(-offset)});
+    fake::record(CallKind::seek, handle, static_cast<uint32_t>(-offset));
     if (handle != fake::INPUT_HANDLE) return false;
     int64_t position = static_cast<int64_t>(fake::input_offset) + offset;
     if (position < 0) return false;
@@ -273,7 +302,7 @@ void note_forced_exit_input(Handle, uint64_t position) {
 }
 
 void exit_on_stop_request() {
-    fake::recorded.push_back(Call{CallKind::stop_exit, nullptr, fake::STOP_STATUS});
+    fake::record(CallKind::stop_exit, nullptr, fake::STOP_STATUS);
     throw fake::ProcessExit{fake::STOP_STATUS};
 }
 
@@ -282,7 +311,7 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
     int64_t index = fake::writes_seen++;
     if (handle == fake::OUTPUT_HANDLE && fake::output_writes_seen++ == script.stop_at_output_write) {
         fake::stop_flag = true;
-        fake::recorded.push_back(Call{CallKind::write, handle, count, ""});
+        fake::record(CallKind::write, handle, count);
         *bytes_written = 0;
         fake::last_error_code = 995;  // the wait was cut short
         return false;
@@ -298,7 +327,7 @@ bool write_file(Handle handle, const void* bytes, uint32_t count, uint32_t* byte
         fake::output_taken += moved;
     }
     const char* data = static_cast<const char*>(bytes);
-    fake::recorded.push_back(Call{CallKind::write, handle, count, std::string(data, moved)});
+    fake::record(CallKind::write, handle, count, std::string_view(data, moved));
     *bytes_written = moved;
     if (moved < count) {
         fake::last_error_code = 112;  // disk full
@@ -324,12 +353,12 @@ bool system_error_text(uint32_t code, char* text, uint32_t capacity) {
 }
 
 int32_t message_box(Window, const char* text, const char* caption, uint32_t type, BoxText kind) {
-    fake::recorded.push_back(Call{CallKind::message_box, nullptr, type, text, caption, kind});
+    fake::record(CallKind::message_box, nullptr, type, text, caption, kind);
     return 1;
 }
 
 void exit_process(uint32_t status) {
-    fake::recorded.push_back(Call{CallKind::exit, nullptr, status});
+    fake::record(CallKind::exit, nullptr, status);
     throw fake::ProcessExit{status};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -40,6 +41,19 @@ struct Call {
     std::string bytes;    // bytes written; box text
     std::string caption;  // box caption
     platform::BoxText box_text = platform::BoxText::message;
+};
+
+// A call as the fake keeps it. A run that reads a byte at a time makes a
+// call a byte, so the bytes and captions of all calls are kept in one text
+// (record_bytes, record_caption) and calls() makes the Calls only when asked.
+struct Record {
+    CallKind kind;
+    platform::BoxText box_text;
+    platform::Handle handle;
+    uint32_t count;
+    uint32_t bytes_size;
+    uint32_t caption_size;
+    size_t bytes_at;  // the caption follows the bytes
 };
 
 // Thrown by exit_process so that a test regains control where the process would end.
@@ -113,6 +127,10 @@ struct Script {
 void reset(const Script& script = Script{});
 Script& script();
 const std::vector<Call>& calls();
+// The same calls as recorded, for a test that looks at many.
+const std::vector<Record>& records();
+std::string_view record_bytes(const Record& record);
+std::string_view record_caption(const Record& record);
 std::vector<Call> calls_of(CallKind kind);
 // Everything written to one handle, in order.
 std::string written_to(platform::Handle handle);
