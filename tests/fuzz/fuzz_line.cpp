@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversion.h"
@@ -20,24 +21,25 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// The writes recorded from calls[first] on.
-std::vector<fake::Call> writes_since(size_t first) {
-    std::vector<fake::Call> writes;
-    for (size_t i = first; i < fake::calls().size(); ++i) {
-        if (fake::calls()[i].kind == fake::CallKind::write) writes.push_back(fake::calls()[i]);
+// The bytes of the writes recorded from call number first on (a call a byte
+// read: they are looked at as recorded).
+std::vector<std::string_view> writes_since(size_t first) {
+    std::vector<std::string_view> writes;
+    const std::vector<fake::Record>& calls = fake::records();
+    for (size_t i = first; i < calls.size(); ++i) {
+        if (calls[i].kind == fake::CallKind::write) writes.push_back(fake::record_bytes(calls[i]));
     }
     return writes;
 }
 
 // Checks the five writes of one record.
-void check_record(const std::vector<fake::Call>& calls) {
-    const size_t first = 0;
-    require(calls.size() == 5);
-    const std::string& type = calls[first].bytes;
-    const std::string& length = calls[first + 1].bytes;
-    const std::string& label = calls[first + 4].bytes;
+void check_record(const std::vector<std::string_view>& writes) {
+    require(writes.size() == 5);
+    const std::string_view type = writes[0];
+    const std::string_view length = writes[1];
+    const std::string_view label = writes[4];
     require(type.size() == 1 && type[0] == RECORD_TYPE_POINT);
-    require(length.size() == 4 && calls[first + 2].bytes.size() == 4 && calls[first + 3].bytes.size() == 4);
+    require(length.size() == 4 && writes[2].size() == 4 && writes[3].size() == 4);
     uint32_t total = 0;
     for (int i = 3; i >= 0; --i) total = (total << 8) | static_cast<unsigned char>(length[i]);
     require(!label.empty() && label.back() == '\0');
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length < 0) break;
         require(length < LINE_CAPACITY && line[length] == '\0');
         for (int32_t i = 0; i < length; ++i) require(line[i] != '\r' && line[i] != '\n');
-        size_t before = fake::calls().size();
+        size_t before = fake::records().size();
         bool converted = convert_line(line);
         if (converted) {
             check_record(writes_since(before));

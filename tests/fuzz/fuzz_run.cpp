@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/point_record.h"
@@ -63,9 +64,12 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+// One write on standard output; what the stream took of it is the output's
+// `taken` bytes from `at` on.
 struct Write {
     uint32_t requested;
-    std::string bytes;  // what the stream took
+    uint32_t taken;
+    size_t at;
 };
 
 struct Outcome {
@@ -92,24 +96,37 @@ Outcome run(const fake::Script& script) {
     } catch (const fake::ProcessExit& exit) {
         outcome.status = exit.status;
     }
+    // A run read a byte at a time makes a call a byte: they are looked at as
+    // recorded, and the outcome is sized first.
+    const std::vector<fake::Record>& calls = fake::records();
     size_t last_read = 0;
-    const std::vector<fake::Call>& calls = fake::calls();
+    size_t output_writes = 0;
+    size_t output_bytes = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].kind == fake::CallKind::read) last_read = i;
-    }
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const fake::Call& call = calls[i];
+        const fake::Record& call = calls[i];
+        if (call.kind == fake::CallKind::read) last_read = i;
         if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE) {
-            outcome.output += call.bytes;
-            outcome.output_writes.push_back(Write{call.count, call.bytes});
+            ++output_writes;
+            output_bytes += call.bytes_size;
+        }
+    }
+    outcome.output.reserve(output_bytes);
+    outcome.output_writes.reserve(output_writes);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const fake::Record& call = calls[i];
+        if (call.kind != fake::CallKind::write && call.kind != fake::CallKind::message_box) continue;
+        const std::string_view bytes = fake::record_bytes(call);
+        if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE) {
+            outcome.output_writes.push_back(Write{call.count, call.bytes_size, outcome.output.size()});
+            outcome.output += bytes;
         } else if (call.kind == fake::CallKind::write && call.handle == fake::ERROR_HANDLE) {
-            outcome.error += call.bytes;
+            outcome.error += bytes;
             outcome.output_at_reports.push_back(outcome.output.size());
-            if (i < last_read) outcome.error_before_last_read += call.bytes;
+            if (i < last_read) outcome.error_before_last_read += bytes;
         } else if (call.kind == fake::CallKind::message_box) {
-            outcome.boxes.push_back(call.bytes);
+            outcome.boxes.emplace_back(bytes);
             outcome.output_at_reports.push_back(outcome.output.size());
-            if (i < last_read) outcome.boxes_before_last_read.push_back(call.bytes);
+            if (i < last_read) outcome.boxes_before_last_read.emplace_back(bytes);
         }
     }
     outcome.input_left = fake::input_left();
@@ -123,17 +140,24 @@ Outcome run(const fake::Script& script) {
 std::string output_before_read(size_t index) {
     std::string output;
     size_t reads = 0;
-    for (const fake::Call& call : fake::calls()) {
+    for (const fake::Record& call : fake::records()) {
         if (call.kind == fake::CallKind::read && reads++ == index) break;
-        if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE) output += call.bytes;
+        if (call.kind == fake::CallKind::write && call.handle == fake::OUTPUT_HANDLE)
+            output += fake::record_bytes(call);
     }
     return output;
 }
 
-std::string joined(const std::vector<Write>& writes, size_t count) {
-    std::string all;
-    for (size_t i = 0; i < count && i < writes.size(); ++i) all += writes[i].bytes;
-    return all;
+// What the first count writes on standard output took, together.
+std::string joined(const Outcome& outcome, size_t count) {
+    const size_t end = count < outcome.output_writes.size() ? outcome.output_writes[count].at : outcome.output.size();
+    return outcome.output.substr(0, end);
+}
+
+// Whether two writes on standard output took the same bytes.
+bool same_bytes(const Outcome& run, const Write& write, const Outcome& reference, const Write& expected) {
+    return write.taken == expected.taken &&
+           run.output.compare(write.at, write.taken, reference.output, expected.at, expected.taken) == 0;
 }
 
 // The same messages line for line and box for box, but for the data address
@@ -159,8 +183,8 @@ std::vector<bool> record_ends(const Outcome& reference) {
     size_t at = 0;
     for (size_t i = 0; i < reference.output_writes.size(); ++i) {
         const Write& write = reference.output_writes[i];
-        if (write.bytes.size() != write.requested) break;
-        at += write.bytes.size();
+        if (write.taken != write.requested) break;
+        at += write.taken;
         if (i % FIELDS == FIELDS - 1) ends[at] = true;
     }
     return ends;
@@ -177,7 +201,7 @@ void require_write_shapes(const Outcome& run, const Outcome& reference, HandleKi
             const Write& expected = reference.output_writes[i];
             require(write.requested == expected.requested, "a field write of another size");
             // A blocked write moves nothing.
-            require(write.bytes == expected.bytes || write.bytes.empty(), "a field write of other bytes");
+            require(same_bytes(run, write, reference, expected) || write.taken == 0, "a field write of other bytes");
         }
         return;
     }
@@ -189,13 +213,13 @@ void require_write_shapes(const Outcome& run, const Outcome& reference, HandleKi
         require(write.requested <= PIPE_WHOLE_WRITE, "a pipe write of more than the pipe takes whole");
         size_t end = at + write.requested;
         // A write that the output's limit cut short may reach past the reference's output.
-        bool last_and_short = i + 1 == run.output_writes.size() && write.bytes.size() < write.requested;
+        bool last_and_short = i + 1 == run.output_writes.size() && write.taken < write.requested;
         if (end < ends.size()) {
             require(ends[end], "a pipe write that ends inside a record");
         } else {
             require(last_and_short, "a pipe write past the reference's output");
         }
-        at += write.bytes.size();
+        at += write.taken;
     }
 }
 
@@ -290,13 +314,13 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         // the input can be.
         const size_t blocked_at = static_cast<size_t>(choice.stop_at_output_write);
         require(stopped.output_writes.size() == blocked_at + 1, "writes after the blocked one");
-        require(stopped.output_writes[blocked_at].bytes.empty(), "a blocked write that moved bytes");
-        require(stopped.output == joined(reference.output_writes, blocked_at), "other fields before the blocked write");
+        require(stopped.output_writes[blocked_at].taken == 0, "a blocked write that moved bytes");
+        require(stopped.output == joined(reference, blocked_at), "other fields before the blocked write");
         const size_t whole = blocked_at - blocked_at % FIELDS;
-        const bool line_given_back = over_consumed.output == joined(reference.output_writes, whole);
-        const bool line_taken = over_consumed.output == joined(reference.output_writes, whole + FIELDS);
+        const bool line_given_back = over_consumed.output == joined(reference, whole);
+        const bool line_taken = over_consumed.output == joined(reference, whole + FIELDS);
         if (inside_begun_line) {
-            require(output_before_begun_line(consumed_script, consumed) == joined(reference.output_writes, whole),
+            require(output_before_begun_line(consumed_script, consumed) == joined(reference, whole),
                     "input not left inside the line of the torn record");
         } else if (reads_by_byte || takes_line_at_failure) {
             require(line_taken, "input not left behind the line of the torn record");
@@ -317,8 +341,8 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         const bool taken_at_the_end = reads_by_byte || (peeked_pipe && consumed == input.size());
         const bool may_lose_last_line = taken_at_the_end && staged_output && (choice.room_limited || blocked);
         require(may_lose_last_line && consumed > 0, "a stop whose output is not that of the input consumed");
-        // The same reference, less the record of the last line consumed.
-        run(consumed_script);
+        // The same reference, less the record of the last line consumed: the
+        // fake still holds the calls of that run, the last one made.
         require(stopped.output == output_before_read(consumed - 1), "a stop that lost more than the last line read");
     }
 
