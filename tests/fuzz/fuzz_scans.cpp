@@ -197,28 +197,31 @@ void check_numbers(const Input& input) {
     }
 }
 
-// A label's end from every place a label may start: the text's start, behind
-// a blank, and behind a double quote (a quoted label's).
+// The first token of a line's text from every place, as a plain model of
+// the rules has it: blanks skipped up to the line's end; a quoted token runs
+// to its closing quote or the line's end, any other to its first blank or NUL.
+scan_paths::LineToken expected_token(const char* text) {
+    const char* begin = text;
+    while (is_blank(*begin) && !ends_line_text(*begin)) ++begin;
+    if (ends_line_text(*begin)) return {};
+    if (*begin != '"') {
+        const char* end = begin;
+        while (*end != '\0' && !is_blank(*end)) ++end;
+        return {begin, begin, end, end - 1};
+    }
+    const char* end = begin + 1;
+    while (*end != '"' && !ends_line_text(*end)) ++end;
+    return {begin, begin + 1, end, *end == '"' ? end : end - 1};
+}
+
 void check_label_ends(const Input& input) {
     const char* text = input.text.data();
     const char* all = text + input.size + 1;
     for (uint32_t start = 0; start <= input.size; ++start) {
-        const char before = start > 0 ? text[start - 1] : ' ';
         for (const char* limit : {all, near_limit(input, start, start)}) {
-            if (is_blank(before) || before == '"') {
-                const char* end = PRODUCT.find_blank_or_end(text + start, limit);
-                require(end == PORTABLE.find_blank_or_end(text + start, limit), "another end of a label");
-                const char* expected = text + start;
-                while (*expected != '\0' && !is_blank(*expected)) ++expected;
-                require(end == expected, "a label that does not end at the first blank or NUL");
-            }
-            if (start == 0 || before == '"') {
-                const char* end = PRODUCT.find_quote_or_end(text + start, limit);
-                require(end == PORTABLE.find_quote_or_end(text + start, limit), "another end of a quoted label");
-                const char* expected = text + start;
-                while (*expected != '"' && !ends_line_text(*expected)) ++expected;
-                require(end == expected, "a quoted label that does not end at the first quote or line end");
-            }
+            const scan_paths::LineToken token = PRODUCT.first_line_token(text + start, limit);
+            require(token == PORTABLE.first_line_token(text + start, limit), "another first token of a line");
+            require(token == expected_token(text + start), "a first token of a line against the rules");
         }
     }
 }

@@ -21,6 +21,15 @@ struct Fields {
     int32_t label_length;
 };
 
+// What first_line_token answers.
+struct LineToken {
+    const char* begin;
+    const char* text;
+    const char* end;
+    const char* last;
+    bool operator==(const LineToken&) const = default;
+};
+
 struct ScanPath {
     void (*mark_line_breaks)(uint64_t* marks, const char* source, uint32_t from, uint32_t end);
     uint32_t (*next_line_break)(const uint64_t* marks, uint32_t from, uint32_t end);
@@ -31,8 +40,7 @@ struct ScanPath {
     Fields (*read_line_fields)(const char* line, const char* limit);
     int32_t (*read_fixed_point_within)(const char* text, const char* limit, const char** end, int32_t places,
                                        int32_t* value);
-    const char* (*find_blank_or_end)(const char* text, const char* limit);
-    const char* (*find_quote_or_end)(const char* text, const char* limit);
+    LineToken (*first_line_token)(const char* text, const char* limit);
 };
 
 // The scans built without their SSE2 paths.
