@@ -9,7 +9,13 @@
 #include "platform/platform.h"
 #include "text/line_scan.h"
 
+// The fuzz build makes it smaller (POINTREC_SMALL_BUFFERS, for tests only),
+// so that whole runs reach its edges with small inputs.
+#ifdef POINTREC_SMALL_BUFFERS
+inline constexpr uint32_t WINDOW_CAPACITY = 4096;
+#else
 inline constexpr uint32_t WINDOW_CAPACITY = 65536;
+#endif
 
 enum class InputMode : uint8_t {
     by_byte,  // not read ahead: one byte per read, as the stream gives it

@@ -11,7 +11,13 @@
 #include "platform/platform.h"
 #include "streams/record_fields.h"
 
+// Smaller in the fuzz build, as the read-ahead window is; still more than a
+// pipe takes whole.
+#ifdef POINTREC_SMALL_BUFFERS
+inline constexpr uint32_t BATCH_CAPACITY = 8192;
+#else
 inline constexpr uint32_t BATCH_CAPACITY = 65536;
+#endif
 // Room for records of the fewest bytes: the batch fills by bytes first.
 inline constexpr uint32_t BATCH_RECORDS = BATCH_CAPACITY / SMALLEST_RECORD + 1;
 // Bytes behind the batch's capacity that may be written, never sent: a copy

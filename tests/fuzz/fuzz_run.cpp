@@ -50,9 +50,10 @@ namespace {
 using platform::HandleKind;
 
 constexpr size_t CONTROL_BYTES = 12;
-// Repeated text stops here: past the 64 KiB of a file's first block and of
-// a full batch, yet short enough for many runs a second.
-constexpr size_t MOST_INPUT = 72 * 1024;
+// Repeated text stops here: past a file's first block and a full batch (64
+// KiB each, or 4 and 8 KiB in the fuzz build), yet short enough for many
+// runs a second.
+constexpr size_t MOST_INPUT = WINDOW_CAPACITY + WINDOW_CAPACITY / 8;
 // What the fake pipe takes whole in one write (platform::pipe_whole_write).
 constexpr size_t PIPE_WHOLE_WRITE = 4096;
 // A record's fields, each its own write in the reference.
@@ -82,10 +83,10 @@ struct Outcome {
     // standard output had taken by then.
     std::vector<size_t> output_at_reports;
     std::string input_left;
-    // What went to standard error and to boxes before the last read: all
-    // but the summary or the report that end a run.
-    std::string error_before_last_read;
-    std::vector<std::string> boxes_before_last_read;
+    // What went to standard error and to boxes before the texts that end the
+    // run (the summary, a report).
+    std::string error_before_end;
+    std::vector<std::string> boxes_before_end;
 };
 
 Outcome run(const fake::Script& script) {
@@ -110,6 +111,19 @@ Outcome run(const fake::Script& script) {
             output_bytes += call.bytes_size;
         }
     }
+    // The texts that end the run (the summary or a report) come after the
+    // last read: the first write to standard error or message box behind it.
+    // The record of a last line that the end of input ended comes between.
+    size_t end_texts = calls.size();
+    for (size_t i = last_read + 1; i < calls.size(); ++i) {
+        const fake::Record& call = calls[i];
+        const bool error_write = call.kind == fake::CallKind::write && call.handle == fake::ERROR_HANDLE;
+        const bool message = call.kind == fake::CallKind::message_box && call.box_text == platform::BoxText::message;
+        if (error_write || message) {
+            end_texts = i;
+            break;
+        }
+    }
     outcome.output.reserve(output_bytes);
     outcome.output_writes.reserve(output_writes);
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -122,11 +136,11 @@ Outcome run(const fake::Script& script) {
         } else if (call.kind == fake::CallKind::write && call.handle == fake::ERROR_HANDLE) {
             outcome.error += bytes;
             outcome.output_at_reports.push_back(outcome.output.size());
-            if (i < last_read) outcome.error_before_last_read += bytes;
+            if (i < end_texts) outcome.error_before_end += bytes;
         } else if (call.kind == fake::CallKind::message_box) {
             outcome.boxes.emplace_back(bytes);
             outcome.output_at_reports.push_back(outcome.output.size());
-            if (i < last_read) outcome.boxes_before_last_read.emplace_back(bytes);
+            if (i < end_texts) outcome.boxes_before_end.emplace_back(bytes);
         }
     }
     outcome.input_left = fake::input_left();
@@ -252,11 +266,11 @@ size_t line_start_before(const std::string& input, size_t at) {
     return start;
 }
 
-// The output of the lines before the begun line that byte `consumed` lies in.
-std::string output_before_begun_line(const fake::Script& consumed_script, size_t consumed) {
+// A run over the lines before the begun line that byte `consumed` lies in.
+Outcome before_begun_line(const fake::Script& consumed_script, size_t consumed) {
     fake::Script before = consumed_script;
     before.input = consumed_script.input.substr(0, line_start_before(consumed_script.input, consumed));
-    return run(before).output;
+    return run(before);
 }
 
 // A run that ended by its stop request, checked against reference runs over
@@ -302,7 +316,7 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
     }
     const Outcome over_consumed = run(consumed_script);
 
-    require(stopped.error == over_consumed.error_before_last_read, "a stop with other text on standard error");
+    require(stopped.error == over_consumed.error_before_end, "a stop with other text on standard error");
     const std::vector<size_t>& order = over_consumed.output_at_reports;
     require(stopped.output_at_reports.size() <= order.size() &&
                 std::equal(stopped.output_at_reports.begin(), stopped.output_at_reports.end(), order.begin()),
@@ -320,7 +334,7 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         const bool line_given_back = over_consumed.output == joined(reference, whole);
         const bool line_taken = over_consumed.output == joined(reference, whole + FIELDS);
         if (inside_begun_line) {
-            require(output_before_begun_line(consumed_script, consumed) == joined(reference, whole),
+            require(before_begun_line(consumed_script, consumed).output == joined(reference, whole),
                     "input not left inside the line of the torn record");
         } else if (reads_by_byte || takes_line_at_failure) {
             require(line_taken, "input not left behind the line of the torn record");
@@ -331,8 +345,12 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
             require(line_given_back, "input not left before the line of the torn record");
         }
     } else if (inside_begun_line) {
-        require(stopped.output == output_before_begun_line(consumed_script, consumed),
+        const Outcome before = before_begun_line(consumed_script, consumed);
+        require(stopped.output == before.output,
                 "a stop inside a begun line whose output is not that of the lines before it");
+        require(stopped.boxes == before.boxes_before_end, "a stop inside a begun line with other boxes");
+        require_write_shapes(stopped, reference, choice.output_kind);
+        return;
     } else if (stopped.output != over_consumed.output) {
         // Read a byte at a time, the last line read is consumed even when its
         // staged record does not go out, the output blocked.
@@ -346,7 +364,7 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         require(stopped.output == output_before_read(consumed - 1), "a stop that lost more than the last line read");
     }
 
-    require(stopped.boxes == over_consumed.boxes_before_last_read, "a stop with other boxes");
+    require(stopped.boxes == over_consumed.boxes_before_end, "a stop with other boxes");
     require_write_shapes(stopped, reference, choice.output_kind);
 }
 
