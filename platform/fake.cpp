@@ -23,6 +23,7 @@ int64_t output_taken = 0;
 bool stop_flag = false;
 uint32_t last_error_code = 0;
 int64_t waits_seen = 0;
+int64_t peeks_seen = 0;
 int64_t forced_exit_position_noted = -1;
 // Whether the read under way consumes bytes a peek already showed.
 bool consuming = false;
@@ -81,6 +82,7 @@ void reset(const Script& script) {
     stop_flag = false;
     last_error_code = 0;
     waits_seen = 0;
+    peeks_seen = 0;
     clock_now = 0;
     forced_exit_position_noted = -1;
     consuming = false;
@@ -249,7 +251,8 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     fake::record(CallKind::peek, handle, count);
     *bytes_peeked = 0;
     const fake::Script& script = fake::current_script;
-    if (handle != fake::INPUT_HANDLE || script.peek_refused) {
+    const bool refused_from_now = script.peeks_before_refusal >= 0 && fake::peeks_seen++ >= script.peeks_before_refusal;
+    if (handle != fake::INPUT_HANDLE || script.peek_refused || refused_from_now) {
         fake::last_error_code = 50;  // not supported
         return false;
     }

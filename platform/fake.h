@@ -98,6 +98,9 @@ struct Script {
     bool pipe_wait_refused = false;
     // A peek shows at most this many bytes (a private pipe smaller than the input's); 0 for no limit.
     uint32_t peek_most = 0;
+    // Peeks succeed this many times, then are refused (a pipe that stops
+    // being peekable part-way through a run); -1 for never.
+    int64_t peeks_before_refusal = -1;
     // Standard input and output are one file.
     bool input_is_output = false;
     // The output takes at most this many bytes in all without waiting; -1 for no limit.

@@ -28,9 +28,8 @@ void fatal_report(const char* format, FormatArgs args) {
     format_list(message, REPORT_CAPACITY, format, args);
     write_report_text(message);
     write_report_text(FATAL_CLOSING_TEXT);
-    // Records still staged go out, as at any exit (the report's own writes
-    // flushed them, unless standard error is missing).
-    transfer_flush(run_transfer);
+    // Nothing is staged by now: the owner answers with a failure only once
+    // the records before it are out, or a write of them fell short.
     transfer_end(run_transfer, 1);
 }
 

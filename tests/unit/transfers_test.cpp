@@ -59,16 +59,27 @@ struct InputKind {
     bool read_ahead;  // bytes are taken only as lines are handed out
     uint32_t pipe_capacity = 0;
     bool long_lines_fill_the_pipe = false;
+    uint32_t peek_most = 0;
+    int64_t peeks_before_refusal = -1;
 };
 
 const InputKind INPUT_KINDS[] = {
     {"file", HandleKind::file, 0, false, true},
     {"pipe holding everything", HandleKind::pipe, 0, false, true},
     {"pipe filled in odd chunks", HandleKind::pipe, 4093, false, true},
+    // Chunks shorter than the long lines: a line's begun bytes are taken before a
+    // wait, and more of it comes, still begun, before its end.
+    {"pipe filled in small chunks", HandleKind::pipe, 97, false, true},
     // A page that cannot grow, so that it often holds no more than a begun line.
     {"one-page pipe", HandleKind::pipe, 1000, false, true, 4096},
     {"pipe a little shorter than a long line", HandleKind::pipe, 0, false, true, 200, true},
     {"pipe that cannot be peeked", HandleKind::pipe, 0, true, false},
+    // Every peek shows less than the pipe holds (a private pipe of few buffers).
+    {"pipe whose peeks show less than it holds", HandleKind::pipe, 0, false, true, 0, false, 1000},
+    {"pipe in odd chunks whose peeks show less than it holds", HandleKind::pipe, 4093, false, true, 0, false, 700},
+    // Peeks refused part-way: read a byte at a time from there on, nothing taken twice or lost.
+    {"pipe whose peeks are refused part-way", HandleKind::pipe, 0, false, false, 0, false, 0, 3},
+    {"pipe in chunks whose peeks are refused part-way", HandleKind::pipe, 1000, false, false, 0, false, 0, 40},
     {"device read a byte at a time", HandleKind::other, 0, false, false},
 };
 
@@ -79,6 +90,8 @@ fake::Script script_for(const InputKind& input, const std::string& bytes, Handle
     script.pipe_chunk = input.pipe_chunk;
     script.peek_refused = input.peek_refused;
     script.pipe_capacity = input.pipe_capacity;
+    script.peek_most = input.peek_most;
+    script.peeks_before_refusal = input.peeks_before_refusal;
     script.kinds[1] = output;
     return script;
 }
@@ -322,6 +335,39 @@ TEST(Transfers, StandardOutputAndErrorSharingAHandleKeepTheirOrder) {
     EXPECT_EQ(run_program(script), 0U);
     EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE),
               banner() + record(100000, 200000, "a") + record(300000, 400000, "b") + summary(2));
+}
+
+// One handle for both: the report of a short write falls short on it too,
+// and that must not move the input left behind the first failing line; a
+// failed read's report goes out on it, behind the records before it.
+TEST(Transfers, StandardOutputAndErrorSharingAHandleEndAsOneByteWritesWould) {
+    const Expected expected = mixed_input(300);
+    const size_t second_record = expected.record_starts[1];
+    for (const InputKind& input : INPUT_KINDS) {
+        SCOPED_TRACE(input.name);
+        fake::Script script = script_for(input, expected.input, HandleKind::file);
+        script.handles[2] = fake::OUTPUT_HANDLE;
+        script.output_capacity = static_cast<int64_t>(banner().size() + second_record + 3);
+        EXPECT_EQ(run_program(script), 1U);
+        EXPECT_TRUE(same_bytes(fake::input_left(), expected.input.substr(expected.line_ends[1])));
+        EXPECT_TRUE(
+            same_bytes(fake::written_to(fake::OUTPUT_HANDLE), banner() + expected.output.substr(0, second_record + 3)));
+
+        fake::Script failing = script_for(input, expected.input, HandleKind::file);
+        failing.handles[2] = fake::OUTPUT_HANDLE;
+        failing.read_failure_after = 1000;
+        failing.read_error_code = 23;
+        EXPECT_EQ(run_program(failing), 1U);
+        const std::string written = fake::written_to(fake::OUTPUT_HANDLE);
+        char message[REPORT_CAPACITY];
+        format_text(message, sizeof message, READ_FAILURE_FORMAT, plain(STDIN_DISPLAY_NAME).c_str(), uint32_t{23});
+        const size_t report = written.find(crlf(message));
+        ASSERT_NE(report, std::string::npos);
+        size_t converted = 0;
+        while (converted < expected.line_ends.size() && expected.line_ends[converted] <= 1000) ++converted;
+        const std::string records = expected.output.substr(0, expected.record_starts[converted]);
+        EXPECT_TRUE(same_bytes(written.substr(banner().size(), records.size()), records));
+    }
 }
 
 TEST(Transfers, AFailedReadComesAfterTheRecordsBeforeIt) {
