@@ -19,13 +19,22 @@ bool fail(RecordStream& stream, const std::string& what) {
     return false;
 }
 
+// A byte that opens text rather than a record: a printable one, a tab or a line end.
+bool looks_like_text(unsigned char byte) {
+    return (byte >= 0x20 && byte < 0x7f) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
 uint32_t total_length(const RecordStream& stream) { return load_little_endian_32(stream.fixed + 1); }
 
 // The fixed fields so far hold no fault.
 bool check_fixed_fields(RecordStream& stream) {
-    if (stream.fixed[0] != RECORD_TYPE_POINT) {
-        return fail(stream, "type byte is " + std::to_string(stream.fixed[0]) + ", not 2");
+    const unsigned char type = stream.fixed[0];
+    if (type != RECORD_TYPE_POINT && stream.record_start == 0 && looks_like_text(type)) {
+        return fail(stream, "looks like text, not records (it opens with " +
+                                quoted_text(std::string_view(reinterpret_cast<const char*>(stream.fixed), 1)) +
+                                ", byte " + std::to_string(type) + ", not the type byte 2)");
     }
+    if (type != RECORD_TYPE_POINT) return fail(stream, "type byte is " + std::to_string(type) + ", not 2");
     if (stream.fixed_count >= 5 && total_length(stream) < RECORD_FIXED_BYTES) {
         return fail(stream, "length " + std::to_string(total_length(stream)) + " is below the 14 fixed bytes");
     }
@@ -39,6 +48,7 @@ StreamRecord finished_record(RecordStream& stream) {
     ++stream.record_number;
     stream.fixed_count = 0;
     stream.label_seen = 0;
+    stream.nul_place = 0;
     stream.label.clear();
     return record;
 }
@@ -64,6 +74,9 @@ bool take_record_bytes(RecordStream& stream, const unsigned char* bytes, size_t 
         if (stream.label_seen < label_length) {
             size_t kept = static_cast<size_t>(std::min<uint64_t>(span, label_length - stream.label_seen));
             stream.label.append(reinterpret_cast<const char*>(bytes + at), kept);
+            if (kept < span) stream.nul_place = bytes[at + kept];
+        } else if (stream.label_seen == label_length && span > 0) {
+            stream.nul_place = bytes[at];
         }
         stream.label_seen += span;
         at += span;
@@ -83,7 +96,21 @@ bool end_record_stream(RecordStream& stream) {
     if (!stream.fault.empty()) return false;
     if (stream.fixed_count == 0) return true;
     if (stream.fixed_count < FIXED_FIELDS) return fail(stream, "the stream ends inside the record's fixed fields");
-    return fail(stream, "the label has no terminating NUL before the stream ends (length " +
-                            std::to_string(total_length(stream)) + ", " +
-                            std::to_string(FIXED_FIELDS + stream.label_seen) + " bytes left)");
+    const uint32_t length = total_length(stream);
+    const uint64_t label_length = length - RECORD_FIXED_BYTES;
+    const std::string left = std::to_string(FIXED_FIELDS + stream.label_seen) + " bytes left";
+    if (stream.label_seen < label_length) {
+        return fail(stream, "the label has no terminating NUL before the stream ends (length " +
+                                std::to_string(length) + ", " + left + ")");
+    }
+    if (stream.label_seen == label_length) {
+        return fail(stream, "the stream ends where the label's terminating NUL belongs (length " +
+                                std::to_string(length) + ", " + left + ")");
+    }
+    // The record is whole by its length, but its last byte is no NUL.
+    const char shown = static_cast<char>(stream.nul_place);
+    return fail(stream, "byte " + std::to_string(stream.record_start + length - 1) + ", where length " +
+                            std::to_string(length) + " puts the terminating NUL, is " +
+                            std::to_string(stream.nul_place) + " (" + quoted_text(std::string_view(&shown, 1)) +
+                            "), and no NUL follows before the stream ends (" + left + ")");
 }

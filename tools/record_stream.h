@@ -19,7 +19,8 @@ struct RecordStream {
     uint64_t record_start = 0;   // its first byte's offset in the stream
     unsigned char fixed[13] = {};
     size_t fixed_count = 0;
-    uint64_t label_seen = 0;  // label bytes so far; those past the length's word are counted, not kept
+    uint64_t label_seen = 0;      // label bytes so far; those past the length's word are counted, not kept
+    unsigned char nul_place = 0;  // the byte where the length puts the NUL, once it is in
     std::string label;
     std::string fault;  // empty while the stream is sound
 };

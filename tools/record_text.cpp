@@ -38,6 +38,72 @@ std::string shown_record(int32_t first_value, int32_t second_value, std::string_
     return fixed_point_text(first_value) + " " + fixed_point_text(second_value) + " " + quoted_text(label);
 }
 
+std::string csv_field(std::string_view bytes) {
+    if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(bytes);
+    std::string out = "\"";
+    for (char byte : bytes) {
+        if (byte == '"') out += '"';
+        out += byte;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence that opens bytes, or 0 when none
+// does (a stray continuation byte, an overlong form, a surrogate, a code
+// point past U+10FFFF, a sequence cut short).
+size_t utf8_sequence_length(std::string_view bytes) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;  // the range of the byte behind the lead
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t at = 2; at < length; ++at) {
+        if (byte(at) < 0x80 || byte(at) > 0xbf) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string json_string(std::string_view bytes) {
+    std::string out = "\"";
+    for (size_t at = 0; at < bytes.size();) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        const size_t length = utf8_sequence_length(bytes.substr(at));
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || length == 0) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        } else {
+            out.append(bytes.substr(at, length));
+            at += length;
+            continue;
+        }
+        ++at;
+    }
+    return out + "\"";
+}
+
 std::string counted(uint64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }

@@ -16,6 +16,16 @@ std::string quoted_text(std::string_view bytes);
 // A record as pointrec-dump shows it: "1.00000 -2.50000 \"label\"".
 std::string shown_record(int32_t first_value, int32_t second_value, std::string_view label);
 
+// A CSV field (RFC 4180): as it is, or in double quotes, each double quote
+// doubled, when it holds a comma, a double quote, a CR or an LF.
+std::string csv_field(std::string_view bytes);
+
+// A JSON string: valid UTF-8 as it is, but for the double quote and the
+// backslash (escaped with a backslash) and control bytes; those and every
+// byte that is not part of valid UTF-8 as \u00HH. Reading back gives the
+// character U+00HH for such a byte, not the byte itself.
+std::string json_string(std::string_view bytes);
+
 // "1 character", "2 characters".
 std::string counted(uint64_t count, const char* thing);
 
