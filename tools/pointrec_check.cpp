@@ -3,21 +3,19 @@
 // lines are cut and read by the program's own code, so the verdict is the
 // program's.
 //
-//   pointrec-check [--all | --counts] < input.txt
+//   pointrec-check [--all | --counts] [FILE]...
 //
 // Exit status 0 when every non-empty line makes a record, 1 when some do
 // not, 2 for a wrong argument or a failed read.
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/line_fields.h"
 #include "app/point_record.h"
 #include "text/line_scan.h"
-#include "text/scan.h"
+#include "tools/line_verdict.h"
+#include "tools/options.h"
 #include "tools/record_text.h"
 #include "tools/tool_io.h"
 
@@ -26,10 +24,14 @@ namespace {
 constexpr const char* PROGRAM = "pointrec-check";
 
 constexpr const char* USAGE =
-    "Usage: pointrec-check [--all | --counts] < input.txt\n"
-    "Says for each line of standard input that pointrec skips why it makes no record,\n"
-    "and names surprises such as an exponent, a '+' sign, a decimal comma, a minus\n"
-    "taken as a separator, a byte-order mark or a line cut into pieces.\n"
+    "Usage: pointrec-check [OPTION]... [FILE]...\n"
+    "Says for each line of each FILE that pointrec skips why it makes no record,\n"
+    "and names surprises such as an exponent, a number in hexadecimal, a '+' sign,\n"
+    "a decimal comma, a minus taken as a separator, a number or a comment mark\n"
+    "taken as the label, fields behind the label, a header line, a byte-order\n"
+    "mark, a line cut into pieces or input that looks binary. With no FILE, or\n"
+    "for -, it reads standard input; with several, each line it prints opens\n"
+    "with the file's name.\n"
     "\n"
     "  -a, --all      also show what each converted line became\n"
     "  -c, --counts   show only a count per verdict and per surprise\n"
@@ -37,181 +39,103 @@ constexpr const char* USAGE =
     "      --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when every non-empty line makes a record, 1 when some do not,\n"
-    "2 for a wrong argument or when standard input cannot be read or standard\n"
-    "output cannot be written.\n";
+    "2 for a wrong argument or when an input cannot be read or standard output\n"
+    "cannot be written.\n";
 
 enum class Mode { skipped_and_surprises, all, counts };
 
-// A finding: the words a count groups by, and what this line adds to them.
-struct Finding {
-    std::string kind;
-    std::string detail;
-};
+// The first bytes of a stream, counted for the note of binary input: NUL,
+// the other control bytes but tab, LF and CR, and DEL.
+struct BinaryScan {
+    static constexpr uint32_t LOOKED_AT = 8192;
+    uint32_t seen = 0;
+    uint32_t control = 0;
+    bool decided = false;
 
-// One piece of input as the program reads it: a line, or a part of a long one.
-struct Piece {
-    uint64_t line_number;
-    uint32_t piece_number;  // from 1
-    bool cut;               // the line is longer than one piece
-    std::string bytes;      // as the program holds it, NULs included
-};
-
-struct Verdict {
-    bool converted = false;
-    Finding reason;  // when not converted
-    std::string record;
-    std::vector<Finding> notes;
-};
-
-const char* number_name(bool first) { return first ? "first number" : "second number"; }
-
-// The text that stands at position, up to the next blank, shown safely.
-std::string found_at(const char* position) {
-    const char* end = position;
-    while (*end != '\0' && !is_blank(*end) && end - position < 24) ++end;
-    return quoted_text(std::string_view(position, static_cast<size_t>(end - position)));
-}
-
-Finding number_fault(bool first, const char* start, const char* end, int32_t result) {
-    const std::string field = number_name(first);
-    const char* number = skip_blanks(start);
-    if (result == READ_OUT_OF_RANGE) {
-        int64_t digits = 0;
-        for (const char* at = number; at < end; ++at) digits += is_digit(*at);
-        if (digits > FIXED_POINT_MAX_DIGITS) {
-            return {field + ": more than 80 digits", "(" + std::to_string(digits) + ")"};
+    void take(const char* bytes, size_t count) {
+        for (size_t at = 0; at < count && seen < LOOKED_AT; ++at, ++seen) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[at]);
+            control += (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
         }
-        return {field + ": out of range",
-                "(" + quoted_text(std::string_view(number, end - number)) + " is outside -21474.83648 to 21474.83647)"};
     }
-    if (*number == '+') return {field + ": a sign other than \"-\"", "(found " + found_at(number) + ")"};
-    if (*number == '\0') return {field + ": no number, the line ends", ""};
-    return {field + ": no number", "(found " + found_at(number) + ")"};
-}
 
-Finding fault_of(const LineFields& fields, const char* line) {
-    switch (fields.missing) {
-        case LineField::first_number: return number_fault(true, line, fields.first_end, fields.number_result);
-        case LineField::first_separator: return {"no separator: the line ends with the first number", ""};
-        case LineField::second_number:
-            return number_fault(false, fields.first_end + 1, fields.second_end, fields.number_result);
-        case LineField::second_separator: return {"no separator: the line ends with the second number", ""};
-        case LineField::label: return {"no label: nothing but blanks behind the second number's separator", ""};
-        case LineField::none: break;
+    // True once, when the stream is found to look binary: when its first
+    // 8 KiB are in, or at its end (the figures so do not hang on the reads).
+    bool looks_binary_now(bool ended) {
+        if (decided || (seen < LOOKED_AT && !ended)) return false;
+        decided = true;
+        return seen > 0 && uint64_t{control} * 10 >= seen;
     }
-    return {"", ""};
-}
 
-bool starts_number(char character) { return is_digit(character) || character == '.'; }
+    // Undecided, and a tenth or more of the bytes so far are control bytes:
+    // verdicts wait, so that the note comes before them.
+    bool may_look_binary() const { return !decided && uint64_t{control} * 10 >= seen; }
+};
 
-// The surprises around one number that was read: what ends it, and what
-// the separator behind it does to the next field.
-void number_surprises(bool first, const char* start, const char* end, char other_separator,
-                      std::vector<Finding>& notes) {
-    const std::string number(skip_blanks(start), end);
-    const char separator = *end;
-    if (separator == '\0') return;
-    const char next = end[1];
-    if ((separator == 'e' || separator == 'E') &&
-        (is_digit(next) || ((next == '-' || next == '+') && is_digit(end[2])))) {
-        const char* exponent_end = end + 2;
-        while (is_digit(*exponent_end)) ++exponent_end;
-        notes.push_back({"an exponent", "(\"" + number + std::string(end, exponent_end) + "\" reads as " + number +
-                                            ", and \"" + separator +
-                                            "\" as the separator; pointrec reads no exponent)"});
-    }
-    if (separator == ',' && is_digit(next) && number.find('.') == std::string::npos && other_separator != ',') {
-        notes.push_back({"a decimal comma", "(\"" + number + "," + next + "...\" reads as " + number +
-                                                ", and \",\" as the separator; the decimal point is \".\")"});
-    }
-    if ((separator == '-' || separator == '+') && starts_number(next)) {
-        notes.push_back({std::string(separator == '-' ? "a minus" : "a plus") + " taken as a separator",
-                         std::string("(the \"") + separator + "\" right behind the " + number_name(first) +
-                             " is its separator, not a sign of what follows)"});
-    }
-}
-
-std::vector<Finding> surprises(const Piece& piece, const LineFields& fields) {
-    std::vector<Finding> notes;
-    const char* line = piece.bytes.c_str();
-    if (piece.line_number == 1 && piece.piece_number == 1 && piece.bytes.rfind("\xef\xbb\xbf", 0) == 0) {
-        notes.push_back({"a byte-order mark", "(the input opens with the UTF-8 mark EF BB BF, read as text)"});
-    }
-    size_t nul = piece.bytes.find('\0');
-    if (nul != std::string::npos) {
-        notes.push_back({"a NUL byte", "(at character " + std::to_string(nul + 1) + ": the line's text ends there)"});
-    }
-    if (piece.cut) {
-        notes.push_back({"a line cut into pieces", "(the line is longer than 1023 characters; this is its piece " +
-                                                       std::to_string(piece.piece_number) + ", read on its own)"});
-    }
-    const bool second_read = fields.missing == LineField::none || fields.missing == LineField::second_separator ||
-                             fields.missing == LineField::label;
-    const bool first_read = second_read || fields.missing == LineField::second_number;
-    char second_separator = second_read ? *fields.second_end : '\0';
-    if (first_read) number_surprises(true, line, fields.first_end, second_separator, notes);
-    if (second_read) number_surprises(false, fields.first_end + 1, fields.second_end, *fields.first_end, notes);
-    return notes;
-}
-
-Verdict judge(const Piece& piece) {
-    const char* line = piece.bytes.c_str();
-    LineFields fields = read_line_fields(line);
-    Verdict verdict;
-    verdict.notes = surprises(piece, fields);
-    if (fields.missing != LineField::none) {
-        verdict.reason = fault_of(fields, line);
-        return verdict;
-    }
-    verdict.converted = true;
-    verdict.record = shown_record(fields.first_value, fields.second_value,
-                                  std::string_view(fields.label, static_cast<size_t>(fields.label_length)));
-    return verdict;
-}
-
-std::string with_detail(const Finding& finding) {
-    return finding.detail.empty() ? finding.kind : finding.kind + " " + finding.detail;
-}
-
-std::string report_line(const Piece& piece, const Verdict& verdict) {
-    std::string out = "line " + std::to_string(piece.line_number);
-    if (piece.cut) out += ", piece " + std::to_string(piece.piece_number);
-    out += verdict.converted ? ": record " + verdict.record : ": no record, " + with_detail(verdict.reason);
-    for (const Finding& note : verdict.notes) out += "; note, " + with_detail(note);
-    return out + ": " + quoted_text(piece.bytes) + "\n";
-}
-
-struct Checker {
+// The checker of one stream: its verdicts, counts and the first line held
+// until the second tells whether it looks like a header.
+struct StreamChecker {
     Mode mode;
+    std::string prefix;  // the file's name and ":" when several are read
     bool all_converted = true;
     std::map<std::string, uint64_t> counts;
     std::vector<std::string> count_order;  // the kinds in the order first met
+    bool holding_first = false;
+    Piece first_piece;
+    Verdict first_verdict;
     std::string out;
 
     void count(const std::string& kind) {
         if (counts[kind]++ == 0) count_order.push_back(kind);
     }
 
-    void take(const Piece& piece) {
-        if (piece.bytes.empty()) return;  // an empty line is no line of data
-        Verdict verdict = judge(piece);
+    void show(const Piece& piece, const Verdict& verdict) {
         all_converted &= verdict.converted;
         if (mode == Mode::counts) {
             count(verdict.converted ? "record" : "no record, " + verdict.reason.kind);
             for (const Finding& note : verdict.notes) count("note, " + note.kind);
             return;
         }
-        if (mode == Mode::all || !verdict.converted || !verdict.notes.empty()) out += report_line(piece, verdict);
+        if (mode != Mode::all && verdict.converted && verdict.notes.empty()) return;
+        out += prefix + "line " + std::to_string(piece.line_number);
+        if (piece.cut) out += ", piece " + std::to_string(piece.piece_number);
+        out += verdict.converted ? ": record " + verdict.record : ": no record, " + with_detail(verdict.reason);
+        for (const Finding& note : verdict.notes) out += "; note, " + with_detail(note);
+        out += ": " + quoted_text(piece.bytes) + "\n";
     }
 
-    std::string counts_text() const {
-        std::string text;
+    void take(const Piece& piece) {
+        if (holding_first) {
+            // What follows a first line of exactly one full piece is an empty piece of it.
+            if (piece.line_number == 1) return;
+            holding_first = false;
+            Verdict second;
+            if (!piece.bytes.empty()) second = judge(piece);
+            if (second.converted) first_verdict.notes.push_back(header_note());
+            show(first_piece, first_verdict);
+            if (!piece.bytes.empty()) show(piece, second);
+            return;
+        }
+        if (piece.bytes.empty()) return;  // an empty line is no line of data
+        Verdict verdict = judge(piece);
+        if (piece.line_number == 1 && !piece.cut && verdict.header_words) {
+            holding_first = true;
+            first_piece = piece;
+            first_verdict = std::move(verdict);
+            return;
+        }
+        show(piece, verdict);
+    }
+
+    void finish() {
+        if (holding_first) show(first_piece, first_verdict);
+        holding_first = false;
+        if (mode != Mode::counts) return;
         for (const std::string& kind : count_order) {
             char number[32];
             std::snprintf(number, sizeof number, "%10llu  ", static_cast<unsigned long long>(counts.at(kind)));
-            text += number + kind + "\n";
+            out += prefix + number + kind + "\n";
         }
-        return text;
     }
 };
 
@@ -221,7 +145,7 @@ struct PieceQueue {
     bool holding = false;
     Piece held;
 
-    void pass(Checker& checker, Piece piece, bool full) {
+    void pass(StreamChecker& checker, Piece piece, bool full) {
         if (holding) {
             if (held.piece_number == 1) held.cut = !piece.bytes.empty();
             checker.take(held);
@@ -236,7 +160,7 @@ struct PieceQueue {
     }
 };
 
-bool write_out(Checker& checker) {
+bool write_out(StreamChecker& checker) {
     if (write_standard_output(checker.out)) {
         checker.out.clear();
         return true;
@@ -245,21 +169,39 @@ bool write_out(Checker& checker) {
     return false;
 }
 
-// Cuts standard input into lines and pieces with the program's own step.
-int check(Checker& checker) {
+// The note of binary input goes to standard error, in front of the verdicts
+// held back for it; --counts counts it instead.
+void note_binary(StreamChecker& checker, const InputFile& file, const BinaryScan& scan) {
+    if (checker.mode == Mode::counts) {
+        checker.count("note, looks binary");
+        return;
+    }
+    std::fprintf(stderr, "%s: %s: note, looks binary (%u of the first %u bytes are NUL or other control bytes)\n",
+                 PROGRAM, named_in_message(file).c_str(), scan.control, scan.seen);
+}
+
+enum class StreamEnd { read_whole, read_failed, write_failed };
+
+// Cuts a stream into lines and pieces with the program's own step. The
+// first read that returns nothing ends the stream: a terminal's end of
+// input is not waited for twice.
+StreamEnd check_stream(StreamChecker& checker, const InputFile& file, bool already_ended) {
     std::vector<char> buffer(64 * 1024);
     char line[LINE_CAPACITY];
     LinePiece taking = {0, false};
     uint64_t line_number = 1;
     uint32_t piece_number = 1;
     PieceQueue queue;
+    BinaryScan scan;
     for (;;) {
-        long count = read_standard_input(buffer.data(), buffer.size());
+        long count = already_ended ? 0 : read_input(file, buffer.data(), buffer.size());
         if (count < 0) {
-            write_out(checker);
-            report_system_failure(PROGRAM, "reading standard input");
-            return 2;
+            if (!write_out(checker)) return StreamEnd::write_failed;
+            report_system_failure(PROGRAM, "reading " + named_in_message(file));
+            return StreamEnd::read_failed;
         }
+        scan.take(buffer.data(), static_cast<size_t>(count));
+        if (scan.looks_binary_now(count == 0)) note_binary(checker, file, scan);
         if (count == 0) break;
         for (long at = 0; at < count;) {
             at +=
@@ -276,51 +218,66 @@ int check(Checker& checker) {
             }
             taking = {0, false};
         }
-        if (!write_out(checker)) return 2;
+        if (!scan.may_look_binary() && !write_out(checker)) return StreamEnd::write_failed;
     }
     queue.pass(checker, {line_number, piece_number, piece_number > 1, std::string(line, taking.length)}, false);
-    if (checker.mode == Mode::counts) checker.out = checker.counts_text();
-    if (!write_out(checker)) return 2;
-    return checker.all_converted ? 0 : 1;
+    checker.finish();
+    return write_out(checker) ? StreamEnd::read_whole : StreamEnd::write_failed;
 }
 
-// The mode an option asks for; false for no option of the checker's.
-bool mode_of(std::string_view argument, Mode* mode) {
-    if (argument == "-a" || argument == "--all") {
-        *mode = Mode::all;
-    } else if (argument == "-c" || argument == "--counts") {
-        *mode = Mode::counts;
-    } else {
-        return false;
-    }
-    return true;
+enum Option { ALL, COUNTS, HELP, VERSION };
+
+const std::vector<OptionSpec> OPTIONS = {
+    {ALL, 'a', "all", false}, {COUNTS, 'c', "counts", false}, {HELP, 0, "help", false}, {VERSION, 0, "version", false}};
+
+int wrong_arguments(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", PROGRAM, error.c_str(), PROGRAM);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Checker checker{Mode::skipped_and_surprises};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help") {
+    ParsedArguments arguments = parse_arguments(argc, argv, OPTIONS);
+    if (!arguments.error.empty()) return wrong_arguments(arguments.error);
+    Mode mode = Mode::skipped_and_surprises;
+    std::string mode_name;
+    for (const GivenOption& option : arguments.options) {
+        if (option.id == HELP) {
             std::fputs(USAGE, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         }
-        if (argument == "--version") {
+        if (option.id == VERSION) {
             std::printf("%s (pointrec) %s\n", PROGRAM, POINTREC_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 2;
         }
-        Mode chosen = Mode::skipped_and_surprises;
-        const char* wrong = !mode_of(argument, &chosen) ? "unknown argument"
-                            : checker.mode != Mode::skipped_and_surprises && checker.mode != chosen
-                                ? "conflicting argument"
-                                : nullptr;
-        if (wrong != nullptr) {
-            std::fprintf(stderr, "%s: %s '%s'\n%s", PROGRAM, wrong, argv[i], USAGE);
-            return 2;
+        const Mode chosen = option.id == ALL ? Mode::all : Mode::counts;
+        if (mode != Mode::skipped_and_surprises && mode != chosen) {
+            return wrong_arguments(option.name + " does not go with " + mode_name);
         }
-        checker.mode = chosen;
+        mode = chosen;
+        mode_name = option.name;
     }
     use_binary_standard_streams();
-    return check(checker);
+    std::vector<std::string>& names = arguments.operands;
+    if (names.empty()) names.push_back("-");
+    bool failed = false;
+    bool all_converted = true;
+    bool standard_input_ended = false;
+    for (const std::string& name : names) {
+        InputFile file;
+        if (!open_input(name, &file)) {
+            report_system_failure(PROGRAM, "opening " + name);
+            failed = true;
+            continue;
+        }
+        StreamChecker checker{mode, names.size() > 1 ? shown_name(file) + ":" : ""};
+        StreamEnd end = check_stream(checker, file, file.standard_input && standard_input_ended);
+        standard_input_ended |= file.standard_input;
+        close_input(file);
+        if (end == StreamEnd::write_failed) return 2;
+        failed |= end == StreamEnd::read_failed;
+        all_converted &= checker.all_converted;
+    }
+    return failed ? 2 : all_converted ? 0 : 1;
 }

@@ -77,10 +77,3 @@ bool write_standard_output(const std::string& bytes) {
 void report_system_failure(const char* program, const std::string& what) {
     std::fprintf(stderr, "%s: %s failed: %s\n", program, what.c_str(), std::strerror(errno));
 }
-
-long read_standard_input(void* buffer, size_t size) {
-    InputFile input;
-    input.descriptor = 0;
-    input.standard_input = true;
-    return read_input(input, buffer, size);
-}

@@ -39,6 +39,3 @@ bool write_standard_output(const std::string& bytes);
 
 // "NAME: WHAT failed: the system's text", on standard error.
 void report_system_failure(const char* program, const std::string& what);
-
-// Standard input, read as read_input reads a stream.
-long read_standard_input(void* buffer, size_t size);
