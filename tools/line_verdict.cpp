@@ -110,8 +110,8 @@ bool opens_with_comment_mark(std::string_view label) {
 void label_surprises(const LineFields& fields, std::vector<Finding>& notes) {
     const char* label = fields.label;
     const char* label_end = label + fields.label_length;
-    const bool quoted = *skip_line_blanks(fields.second_end + 1) == '"';
-    const char* behind = skip_line_blanks(label_end + (quoted && *label_end == '"' ? 1 : 0));
+    const bool quoted = *skip_blanks(fields.second_end + 1) == '"';
+    const char* behind = skip_blanks(label_end + (quoted && *label_end == '"' ? 1 : 0));
     const char* behind_end = behind + std::strlen(behind);
     while (behind_end > behind && is_blank(behind_end[-1])) --behind_end;
     const bool ignored = behind_end > behind;
