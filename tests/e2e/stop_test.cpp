@@ -1,17 +1,20 @@
 // Stops at the edges of the transfers, on the POSIX program: a signal while a
 // line is begun on a pipe whose writer has paused (and such a pause without
-// one), while standard error or a packet pipe is blocked, signals beyond
+// one), while a line longer than the window that came whole waits on a full
+// output, while standard error or a packet pipe is blocked, signals beyond
 // SIGINT, SIGTERM and SIGHUP, two signals pending at once, a signal that
 // whoever started the run ignores, pipes fed a byte per buffer, and one file
-// as input and output. Each run must end by the signal, at once, with
-// standard input where a program reading a byte at a time and writing each
-// field on its own would have left it.
+// as input and output; and a FIFO with no writer yet, which ends by itself.
+// Each run must end by the signal, at once, with standard input where a
+// program reading a byte at a time and writing each field on its own would
+// have left it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -147,6 +150,89 @@ TEST(Stop, ABegunLineInAPausedPipeIsTakenAsOneByteReadsTakeIt) {
         close(input[0]);
         EXPECT_TRUE(output.content() == c.output);
     }
+}
+
+// A line that its CRs make longer than the read-ahead window, written whole
+// with no pause inside it, while standard output is a full pipe that nobody
+// reads. The writer never paused in the line, so a one-byte reader stands in
+// front of it or, blocked on its record, behind it: the next reader gets the
+// line whole or nothing of it, never its tail.
+TEST(Stop, ALineLongerThanTheWindowThatCameWholeIsNotGivenBackInPart) {
+    if (running_under_emulator()) GTEST_SKIP() << "signals reach the emulator first";
+    const struct {
+        const char* name;
+        size_t carriage_returns;
+    } cases[] = {
+        {"past the window's end", 70000},
+        {"past three windows", 200000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = "1 2" + std::string(c.carriage_returns, '\r') + " b\n";
+        const std::string after = "3 4 c\n";
+        int input[2];
+        int output[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(output), 0);
+        // Full to the last byte: no record goes out.
+        fcntl(output[1], F_SETFL, O_NONBLOCK);
+        const std::string page(4096, '.');
+        while (write(output[1], page.data(), page.size()) > 0) {
+        }
+        while (write(output[1], ".", 1) > 0) {
+        }
+        fcntl(output[1], F_SETFL, 0);
+        int null = open_null();
+        Child child = start(input[0], output[1], null);
+        close(output[1]);
+        close(null);
+        // From a process of its own: the line is larger than the pipe was.
+        pid_t writer = fork();
+        if (writer == 0) _exit(write_all(input[1], line + after) ? 0 : 1);
+        close(input[1]);
+        usleep(300000);
+        kill(child.pid, SIGTERM);
+        wait_for(child, 2);
+        EXPECT_TRUE(ended_by(child, SIGTERM)) << "status " << child.status;
+        const std::string rest = read_all(input[0]);
+        close(input[0]);
+        waitpid(writer, nullptr, 0);
+        EXPECT_TRUE(rest == line + after || rest == after)
+            << "the next reader gets " << rest.size() << " bytes, of them "
+            << std::count(rest.begin(), rest.end(), '\r') << " CRs, of a line of " << line.size() << " bytes and the "
+            << after.size() << " behind it";
+        fcntl(output[0], F_SETFL, O_NONBLOCK);
+        EXPECT_EQ(read_all(output[0]).find_first_not_of('.'), std::string::npos) << "a record went out";
+        close(output[0]);
+    }
+}
+
+// A FIFO opened without waiting for a writer, none having come yet: a read
+// answers the end of input at once, so one-byte reads end the run with no
+// record; waiting on it for a writer is a run that never ends by itself.
+TEST(Pipes, AFifoWithNoWriterYetIsTheEndOfInput) {
+    if (running_under_emulator()) GTEST_SKIP() << "the FIFO's reader is the emulator";
+    char directory[] = "/tmp/pointrec-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/input";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int input = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(fcntl(input, F_SETFL, 0), 0);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    int null = open_null();
+    Child child = start(input, output[1], null);
+    close(input);
+    close(output[1]);
+    close(null);
+    wait_for(child, 3);
+    EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+        << (child.ended ? "status " + std::to_string(child.status) : std::string("still waiting after 3 s"));
+    EXPECT_EQ(read_all(output[0]), "");
+    close(output[0]);
+    unlink(path.c_str());
+    rmdir(directory);
 }
 
 // A line begun in a pipe whose writer pauses, then ends it, and the run goes
