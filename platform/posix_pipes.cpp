@@ -107,6 +107,20 @@ PipeWait wait_for_pipe(Handle handle) {
     PosixStream* stream = stream_of(handle);
     if (stream == nullptr) return PipeWait::cannot_wait;
     const int descriptor = stream->descriptor;
+    // A FIFO that has had no writer yet reads as its end, but poll never
+    // says so: a copy of nothing, which fails only while a writer may still
+    // come, tells it.
+    if (input_pipe.opened) {
+        const ssize_t probed = tee(descriptor, input_pipe.peeked[1], 1, SPLICE_F_NONBLOCK);
+        if (probed == 0) return PipeWait::writer_gone;
+        if (probed > 0) {
+            // A byte came meanwhile: its copy goes, so that the next peek starts clean.
+            char copy = 0;
+            while (read(input_pipe.peeked[0], &copy, 1) < 0 && errno == EINTR) {
+            }
+            return PipeWait::more;
+        }
+    }
     // Readable means bytes wait or the writer has gone; only the byte count tells which.
     if (!posix::wait_until_ready(descriptor, POLLIN)) {
         return posix::stop_request.signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;

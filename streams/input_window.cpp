@@ -118,7 +118,6 @@ int64_t window_offset_to(const InputWindow& window, uint64_t position) {
 }
 
 InputResult window_leave_at(InputWindow& window, uint64_t position) {
-    if (position > window_handed_out(window)) position = window_handed_out(window);
     int64_t offset = window_offset_to(window, position);
     if (window.mode == InputMode::file && offset != 0) {
         if (!platform::seek_file(window.handle, offset)) return failure();

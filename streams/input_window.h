@@ -91,6 +91,13 @@ inline bool window_used_up(const InputWindow& window) { return window.next == wi
 // Position up to which the stream has given its bytes up.
 inline uint64_t window_consumed(const InputWindow& window) { return window.base + window.consumed; }
 
+// Whether the stream can no longer be left at position: a pipe (or a stream
+// read a byte at a time) has given up the bytes in front of it. A file is
+// moved back to any position.
+inline bool window_gave_up(const InputWindow& window, uint64_t position) {
+    return window.mode != InputMode::file && position < window_consumed(window);
+}
+
 // A pipe's kept bytes leave the window room for at least as many new ones.
 inline constexpr uint32_t WINDOW_MOST_KEPT = WINDOW_CAPACITY / 2;
 
@@ -103,8 +110,8 @@ inline constexpr uint32_t WINDOW_MOST_KEPT = WINDOW_CAPACITY / 2;
 // consuming.
 InputResult window_refill(InputWindow& window, uint64_t keep_from);
 
-// Leaves the stream at position (at most the one handed out): a file is
-// moved back to it, a pipe gives up its bytes up to it.
+// Leaves the stream at position, which is at most the one handed out: a
+// file is moved back to it, a pipe gives up its bytes up to it.
 InputResult window_leave_at(InputWindow& window, uint64_t position);
 
 // What leaving at position would do to the stream from where it stands now:

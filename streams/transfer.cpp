@@ -37,6 +37,19 @@ void erase_progress(Transfer& transfer, bool stopping) {
     }
 }
 
+// Where a stop leaves the input: in front of the line of the first record
+// not wholly out, or at the start of the line being read. Where a pipe has
+// already given up bytes of that line (a begun line taken before a wait), a
+// program reading a byte at a time would by now stand behind them all: behind
+// the line whose record is under way, or behind what the line being read has
+// shown so far.
+uint64_t stop_position(const Transfer& transfer) {
+    const OutputBatch& batch = transfer.batch;
+    const uint64_t behind = batch_position_behind_written(batch, transfer.line_start);
+    if (!window_gave_up(transfer.window, behind)) return behind;
+    return batch.flushed < batch.length ? batch_first_unwritten(batch).line_end : window_handed_out(transfer.window);
+}
+
 // The run ends by the stop request: the records under way go out as far as
 // the output takes them without waiting, and the input is left behind the
 // last line whose record went out whole.
@@ -46,9 +59,9 @@ void erase_progress(Transfer& transfer, bool stopping) {
     // Each write noted first: should the system end the process while it is
     // blocked, the input is left behind the records that went out before it.
     do {
-        note_blocked_at(transfer, batch_position_behind_written(batch, transfer.line_start));
+        note_blocked_at(transfer, stop_position(transfer));
     } while (batch_write_next_while_stopping(batch));
-    uint64_t behind = batch_position_behind_written(batch, transfer.line_start);
+    uint64_t behind = stop_position(transfer);
     batch_clear(batch);
     window_leave_at(transfer.window, leave_position(transfer, behind));
     platform::exit_on_stop_request();

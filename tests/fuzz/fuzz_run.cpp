@@ -239,6 +239,7 @@ void require_write_shapes(const Outcome& run, const Outcome& reference, HandleKi
 
 struct Choice {
     HandleKind input_kind;
+    uint32_t pipe_chunk;
     HandleKind output_kind;
     bool peek_refused;
     bool failing_input;
@@ -305,7 +306,19 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
     // the wait for the rest, as one-byte reads would: a stop then leaves the
     // input inside that line, whose record never went out.
     const bool peeked_pipe = choice.input_kind == HandleKind::pipe && !choice.peek_refused;
-    const bool inside_begun_line = !at_line_end && !takes_line_at_failure && peeked_pipe;
+    // Only where the pipe showed no more (the end of a chunk) or the line
+    // grew longer than the window keeps does the run take a begun line.
+    const uint32_t chunk = choice.pipe_chunk;
+    const bool inside_begun_line =
+        !at_line_end && !takes_line_at_failure && peeked_pipe &&
+        ((chunk != 0 && consumed % chunk == 0) || consumed - line_start_before(input, consumed) > WINDOW_MOST_KEPT);
+    // The line that ends at the input's position was taken from the pipe
+    // before it was whole: it ran across the end of a chunk or past what the
+    // window keeps of a line.
+    const size_t taken_line_start = consumed > 0 ? line_start_before(input, consumed - 1) : 0;
+    const bool line_taken_early = peeked_pipe && consumed > 0 &&
+                                  ((chunk != 0 && (consumed - 1) / chunk * chunk > taken_line_start) ||
+                                   consumed - taken_line_start > WINDOW_MOST_KEPT || consumed == input.size());
     require(at_line_end || takes_line_at_failure || inside_begun_line, "a stop that leaves the input inside a line");
 
     // The reference over exactly the input consumed, without a stop or a limit.
@@ -338,8 +351,9 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
                     "input not left inside the line of the torn record");
         } else if (reads_by_byte || takes_line_at_failure) {
             require(line_taken, "input not left behind the line of the torn record");
-        } else if (peeked_pipe && consumed == input.size()) {
-            // The last line's bytes were taken before the wait that found the input's end.
+        } else if (line_taken_early) {
+            // The line's bytes were taken before it was whole (at the latest by
+            // the wait that found the input's end): the input is left behind it.
             require(line_given_back || line_taken, "input not left at either end of the line of the torn record");
         } else {
             require(line_given_back, "input not left before the line of the torn record");
@@ -356,7 +370,7 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         // staged record does not go out, the output blocked.
         const bool staged_output = choice.output_kind != HandleKind::packet;
         // So is a pipe's last line, taken before the wait that found the input's end.
-        const bool taken_at_the_end = reads_by_byte || (peeked_pipe && consumed == input.size());
+        const bool taken_at_the_end = reads_by_byte || line_taken_early;
         const bool may_lose_last_line = taken_at_the_end && staged_output && (choice.room_limited || blocked);
         require(may_lose_last_line && consumed > 0, "a stop whose output is not that of the input consumed");
         // The same reference, less the record of the last line consumed: the
@@ -396,6 +410,7 @@ bool read_case(const uint8_t* data, size_t size, Case* out) {
     choice.input_kind = INPUT_KINDS[(kinds & 0x03) % 3];
     choice.output_kind = OUTPUT_KINDS[(output & 0x03) % 3];
     choice.peek_refused = (kinds & 0x04) != 0;
+    choice.pipe_chunk = chunk;
     choice.failing_input = (kinds & 0x10) != 0;
     choice.failure_at = limit;
     choice.failure_is_end = (kinds & 0x20) != 0;

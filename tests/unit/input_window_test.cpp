@@ -127,9 +127,8 @@ TEST(InputWindow, LeavingAtAPositionMovesAFileBackAndConsumesAPipe) {
         window_start(*window, fake::INPUT_HANDLE, kind == HandleKind::file ? InputMode::file : InputMode::pipe);
         ASSERT_EQ(window_refill(*window, 0).status, InputStatus::bytes);
         window->next = 8;
-        // Never behind what was handed out.
         EXPECT_EQ(window_offset_to(*window, 4), kind == HandleKind::file ? -8 : 4);
-        EXPECT_EQ(window_leave_at(*window, 20).status, InputStatus::bytes);
+        EXPECT_EQ(window_leave_at(*window, 8).status, InputStatus::bytes);
         EXPECT_EQ(fake::input_left(), "ghi\n");
     }
 }

@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "literals/fixed_texts.h"
+#include "streams/progress.h"
 
 namespace {
 
@@ -97,6 +98,28 @@ TEST(Progress, AStopErasesTheLine) {
     EXPECT_EQ(error.back(), '\r');
     const size_t erasure = error.rfind('\r', error.size() - 2);
     EXPECT_EQ(error.substr(erasure + 1, error.size() - erasure - 2).find_first_not_of(' '), std::string::npos);
+}
+
+// A line shorter than the one before it is padded with blanks over the
+// rest of that one, so that no figure of the longer line stays on screen.
+TEST(Progress, AShorterLineCoversTheLongerOneBeforeIt) {
+    Progress progress;
+    progress_start(progress, true, 0);
+    char first[PROGRESS_CAPACITY];
+    char second[PROGRESS_CAPACITY];
+    // 1,000,000,000 bytes in one second, then barely more in a hundred.
+    const int32_t first_length = progress_line(progress, first, 1000000000, 12345678, 1000);
+    const int32_t second_length = progress_line(progress, second, 1000000001, 12345678, 100000);
+    const std::string longer(first, static_cast<size_t>(first_length));
+    std::string shorter(second, static_cast<size_t>(second_length));
+    EXPECT_EQ(longer, "\rpointrec: 1,000,000,000 bytes read, 12,345,678 records written, 1000.0 MB/s");
+    EXPECT_EQ(shorter.size(), longer.size());
+    const size_t drawn = shorter.find_last_not_of(' ') + 1;
+    EXPECT_EQ(shorter.substr(0, drawn), "\rpointrec: 1,000,000,001 bytes read, 12,345,678 records written, 10.0 MB/s");
+    char erasure[PROGRESS_CAPACITY];
+    EXPECT_EQ(std::string(erasure, static_cast<size_t>(progress_erasure(progress, erasure))),
+              "\r" + std::string(drawn - 1, ' ') + "\r");
+    EXPECT_EQ(progress_erasure(progress, erasure), 0);
 }
 
 }  // namespace

@@ -397,7 +397,8 @@ TEST(Transfers, AFailedReadComesAfterTheRecordsBeforeIt) {
 // that read or peek began. The one exception: a pipe that shows no more than
 // a begun line gives its bytes up before the wait for the rest, as one-byte
 // reads would, and a stop then leaves the input inside that line, where the
-// pipe showed no more (a chunk's end, or as much as the pipe holds).
+// pipe showed no more (a chunk's end, or as much as the pipe holds), or, when
+// that line's record is what the stop keeps from going out, behind it.
 void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, const InputKind& input) {
     EXPECT_EQ(fake::calls().back().kind, fake::CallKind::stop_exit);
     size_t left_at = expected.input.size() - fake::input_left().size();
@@ -410,13 +411,21 @@ void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, c
     }
     size_t records = 0;
     while (records < expected.line_ends.size() && expected.line_ends[records] <= left_at) ++records;
-    size_t output_end =
-        records < expected.record_starts.size() ? expected.record_starts[records] : expected.output.size();
-    EXPECT_TRUE(same_bytes(fake::written_to(fake::OUTPUT_HANDLE), expected.output.substr(0, output_end)));
-    auto line_end = std::lower_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(), left_at);
-    bool at_line_end = left_at == 0 || (line_end != expected.all_line_ends.end() && *line_end == left_at);
+    auto output_of = [&](size_t count) {
+        return expected.output.substr(
+            0, count < expected.record_starts.size() ? expected.record_starts[count] : expected.output.size());
+    };
+    const std::string written = fake::written_to(fake::OUTPUT_HANDLE);
     bool peeked_in_pieces =
         input.kind == HandleKind::pipe && !input.peek_refused && (input.pipe_chunk != 0 || input.pipe_capacity != 0);
+    // A line whose bytes the pipe gave up before a wait cannot be given
+    // back: with its record blocked, the input is left behind it, as one-byte
+    // reads would have left it, and the record is lost.
+    const bool last_line_lost = peeked_in_pieces && records > 0 && expected.line_ends[records - 1] == left_at &&
+                                same_bytes(written, output_of(records - 1));
+    EXPECT_TRUE(same_bytes(written, output_of(records)) || last_line_lost);
+    auto line_end = std::lower_bound(expected.all_line_ends.begin(), expected.all_line_ends.end(), left_at);
+    bool at_line_end = left_at == 0 || (line_end != expected.all_line_ends.end() && *line_end == left_at);
     bool where_the_pipe_showed_no_more =
         input.pipe_capacity != 0 || (input.pipe_chunk != 0 && left_at % input.pipe_chunk == 0);
     EXPECT_TRUE(at_line_end || (peeked_in_pieces && where_the_pipe_showed_no_more)) << "left at " << left_at;
