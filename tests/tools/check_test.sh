@@ -18,7 +18,9 @@ no number|x 1 2\n||1|line 1: no record, first number: no number (found "x"): "x 
 a plus sign|+4230+00131 Andorra\n||1|line 1: no record, first number: a sign other than "-" (found "+4230+00131"): "+4230+00131 Andorra"|
 a plus sign on the second number|1 +2 x\n||1|line 1: no record, second number: a sign other than "-" (found "+2"): "1 +2 x"|
 more than 80 digits|1 0.00000000000000000000000000000000000000000000000000000000000000000000000000000001 x\n||1|line 1: no record, second number: more than 80 digits (81): "1 0.00000000000000000000000000000000000000000000000000000000000000000000000000000001 x"|
+80 digits are out of range, not too many|1 10000000000000000000000000000000000000000000000000000000000000000000000000000000 x\n||1|line 1: no record, second number: out of range ("10000000000000000000000000000000000000000000000000000000000000000000000000000000" is outside -21474.83648 to 21474.83647): "1 10000000000000000000000000000000000000000000000000000000000000000000000000000000 x"|
 out of range|21474.836475 0 x\n||1|line 1: no record, first number: out of range ("21474.836475" is outside -21474.83648 to 21474.83647): "21474.836475 0 x"|
+what stands behind two blanks is found|1  x 2\n||1|line 1: no record, second number: no number (found "x"): "1  x 2"|
 the line ends after the first number|7\n||1|line 1: no record, no separator: the line ends with the first number: "7"|
 the line ends after the second number|7 8\n||1|line 1: no record, no separator: the line ends with the second number: "7 8"|
 no label|7 8  \t\n||1|line 1: no record, no label: nothing but blanks behind the second number's separator: "7 8  \x09"|
@@ -28,7 +30,9 @@ a line of blanks is not empty|  \n||1|line 1: no record, first number: no number
 an exponent, and the number behind it taken as the label|1.5e-05 2 x\n||0|line 1: record 1.50000 -5.00000 "2"; note, an exponent ("1.5e-05" reads as 1.5, and "e" as the separator; pointrec reads no exponent); note, a further number taken as the label ("2" is the label, and "x" behind it is ignored): "1.5e-05 2 x"|
 a decimal comma|12,5;-3,25;Gate7\n||0|line 1: record 12.00000 5.00000 "-3,25;Gate7"; note, a decimal comma ("12,5..." reads as 12, and "," as the separator; the decimal point is "."): "12,5;-3,25;Gate7"|
 commas between fields are no decimal comma|1,2,a\n|--all|0|line 1: record 1.00000 2.00000 "a": "1,2,a"|
+a decimal point before the comma: no decimal comma|1.5,3 x\n|--all|0|line 1: record 1.50000 3.00000 "x": "1.5,3 x"|
 a date's minus signs taken as separators|1990-01-10 x\n||0|line 1: record 1990.00000 1.00000 "10"; note, a minus taken as a separator (the "-" right behind the first number is its separator, not a sign of what follows); note, a minus taken as a separator (the "-" right behind the second number is its separator, not a sign of what follows); note, a further number taken as the label ("10" is the label, and "x" behind it is ignored): "1990-01-10 x"|
+a minus taken as a separator before a point|1-.5 x\n||0|line 1: record 1.00000 0.50000 "x"; note, a minus taken as a separator (the "-" right behind the first number is its separator, not a sign of what follows): "1-.5 x"|
 a plus taken as a separator|1+2 x\n|--all|0|line 1: record 1.00000 2.00000 "x"; note, a plus taken as a separator (the "+" right behind the first number is its separator, not a sign of what follows): "1+2 x"|
 a byte-order mark|\xef\xbb\xbf1 2 x\n||1|line 1: no record, first number: no number (found "\xef\xbb\xbf1"); note, a byte-order mark (the input opens with the UTF-8 mark EF BB BF, read as text): "\xef\xbb\xbf1 2 x"|
 a byte-order mark only opens the input|1 2 x\n\xef\xbb\xbf1 2 x\n||1|line 2: no record, first number: no number (found "\xef\xbb\xbf1"): "\xef\xbb\xbf1 2 x"|
@@ -106,6 +110,14 @@ printf '%s\n1 2 a\n' "$words" >"$work/input"
 expect "a header of exactly 1023 characters" 1 "line 1: no record, first number: no number (found \"${words:0:24}\"); note, looks like a header (words where the numbers belong, and line 2 makes a record): \"$words\"" "" "${check[@]}"
 printf '%sw\n1 2 a\n' "$words" >"$work/input"
 expect "no header of a line cut into pieces" 1 "line 1, piece 1: no record, first number: no number (found \"${words:0:24}\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 1, read on its own): \"$words\" ¶ line 1, piece 2: no record, first number: no number (found \"w\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 2, read on its own): \"w\"" "" "${check[@]}"
+# The byte-order mark is noted where the input opens, not where a later
+# piece of the first line does.
+printf '%s\xef\xbb\xbf1 2 x\n' "$words" >"$work/input"
+expect "no byte-order mark in a later piece" 1 "line 1, piece 1: no record, first number: no number (found \"${words:0:24}\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 1, read on its own): \"$words\" ¶ line 1, piece 2: no record, first number: no number (found \"\\xef\\xbb\\xbf1\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 2, read on its own): \"\\xef\\xbb\\xbf1 2 x\"" "" "${check[@]}"
+# A line of exactly two pieces: the empty piece behind the second leaves it
+# a piece of the line all the same.
+printf '%s%s\n' "$words" "$words" >"$work/input"
+expect "a line of exactly two pieces" 1 "line 1, piece 1: no record, first number: no number (found \"${words:0:24}\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 1, read on its own): \"$words\" ¶ line 1, piece 2: no record, first number: no number (found \"${words:0:24}\"); note, a line cut into pieces (the line is longer than 1023 characters; this is its piece 2, read on its own): \"$words\"" "" "${check[@]}"
 
 # Binary input: only the first 8 KiB count, a tenth of them at least.
 # binary_input CONTROLS: the first 8192 bytes in lines that make records,

@@ -37,18 +37,24 @@ a record|GATE7||0|12.50000 -3.25000 "Gate7"|
 wrong type byte|\x03\x0eZEROS\x00||1||pointrec-dump: record 1 at byte 0: type byte is 3, not 2
 text|1 2 a\n||1||pointrec-dump: record 1 at byte 0: looks like text, not records (it opens with "1", byte 49, not the type byte 2)
 text that opens with a tab|\t1 2 a\n||1||pointrec-dump: record 1 at byte 0: looks like text, not records (it opens with "\x09", byte 9, not the type byte 2)
+DEL is no text|\x7f\x0eZEROS\x00||1||pointrec-dump: record 1 at byte 0: type byte is 127, not 2
 a byte above the printable ones is no text|\x80\x0eZEROS\x00||1||pointrec-dump: record 1 at byte 0: type byte is 128, not 2
 a printable type byte behind a record is no text|GATE71 2 a\n||1|12.50000 -3.25000 "Gate7"|pointrec-dump: record 2 at byte 19: type byte is 49, not 2
 cut in the fixed fields|\x02\x0e\x00\x00||1||pointrec-dump: record 1 at byte 0: the stream ends inside the record's fixed fields
+cut behind the length|\x02\x0e\x00\x00\x00||1||pointrec-dump: record 1 at byte 0: the stream ends inside the record's fixed fields
+a length below the fixed bytes, the stream cut behind it|\x02\x05\x00\x00\x00||1||pointrec-dump: record 1 at byte 0: length 5 is below the 14 fixed bytes
+cut behind the fixed fields|\x02\x0eZEROS||1||pointrec-dump: record 1 at byte 0: the stream ends where the label's terminating NUL belongs (length 14, 13 bytes left)
 cut in the label|\x02\x12ZEROSab||1||pointrec-dump: record 1 at byte 0: the label has no terminating NUL before the stream ends (length 18, 15 bytes left)
 the stream ends where the NUL belongs|\x02\x0fZEROSa||1||pointrec-dump: record 1 at byte 0: the stream ends where the label's terminating NUL belongs (length 15, 14 bytes left)
 the last byte is no NUL|\x02\x0fZEROSab||1||pointrec-dump: record 1 at byte 0: byte 14, where length 15 puts the terminating NUL, is 98 ("b"), and no NUL follows before the stream ends (15 bytes left)
+the byte where an empty label's NUL belongs|\x02\x0eZEROSa||1||pointrec-dump: record 1 at byte 0: byte 13, where length 14 puts the terminating NUL, is 97 ("a"), and no NUL follows before the stream ends (14 bytes left)
 the byte where the NUL belongs, more behind it|GATE7\x02\x0fZEROSa\x85cd||1|12.50000 -3.25000 "Gate7"|pointrec-dump: record 2 at byte 19: byte 33, where length 15 puts the terminating NUL, is 133 ("\x85"), and no NUL follows before the stream ends (17 bytes left)
 length too long|\x02\x13ZEROSab\x00cdefg||1||pointrec-dump: record 1 at byte 0: length 19 disagrees with a label of 2 characters (16 expected)
 length too short|\x02\x0eZEROSab\x00||1||pointrec-dump: record 1 at byte 0: length 14 disagrees with a label of 2 characters (16 expected)
 one character|\x02\x0eZEROSa\x00||1||pointrec-dump: record 1 at byte 0: length 14 disagrees with a label of 1 character (15 expected)
 length below the fixed bytes|\x02\x05ZEROS\x00||1||pointrec-dump: record 1 at byte 0: length 5 is below the 14 fixed bytes
 second record broken|\x02\x0eZEROS\x00\x07||1|0.00000 0.00000 ""|pointrec-dump: record 2 at byte 14: type byte is 7, not 2
+DEL in a label shown escaped|\x02\x10ZEROS~\x7f\x00||0|0.00000 0.00000 "~\x7f"|
 CSV|GATE7|--csv|0|first,second,label ¶ 12.50000,-3.25000,Gate7|
 CSV of an empty stream: the header alone||--csv|0|first,second,label|
 CSV quoting|\x02\x12ZEROSa,"b\x00\x02\x13ZEROS say \x00\x02\x10ZEROSa\n\x00|--csv|0|first,second,label ¶ 0.00000,0.00000,"a,""b" ¶ 0.00000,0.00000, say  ¶ 0.00000,0.00000,"a ¶ "|
@@ -59,6 +65,7 @@ JSON escapes|\x02\x15ZEROSq"\\\t\x85\xc3\xa9\x00|--json|0|{"first": 0.00000, "se
 JSON of an empty stream: nothing||--json|0||
 text|GATE7|-t|0|12.50000 -3.25000 Gate7|
 a long option shortened|GATE7|--js|0|{"first": 12.50000, "second": -3.25000, "label": "Gate7"}|
+the same form twice|GATE7|--csv --csv|0|first,second,label ¶ 12.50000,-3.25000,Gate7|
 two forms at once|GATE7|--csv --json|2||pointrec-dump: --json does not go with --csv ¶ Try 'pointrec-dump --help'.
 text and CSV at once|GATE7|-t --csv|2||pointrec-dump: --csv does not go with -t ¶ Try 'pointrec-dump --help'.
 a wrong argument|GATE7|--bogus|2||pointrec-dump: unknown option '--bogus' ¶ Try 'pointrec-dump --help'.
@@ -151,15 +158,16 @@ CASES
 [ $? -eq 2 ] || fail "a wrong argument is not status 2"
 
 # --text: lines that pointrec converts back into the same bytes, for labels
-# of every kind it writes, the longest among them.
+# of every kind it writes, the longest among them; a label of 1008 bytes
+# leaves its values written in full one character too many.
 long=$(printf 'L%.0s' $(seq 1019))
 printf '%s\n' '1 2 a' '-0.5 .00001 "b c"' '0 0 ""' '-21474.83648 21474.83647 "\t x "' '3 4 "q' "0 0 $long" \
-    '-.5 0 "S '"${long:5}" >"$work/kinds.txt"
+    '-.5 0 "S '"${long:5}" "0 0 ${long:11}" >"$work/kinds.txt"
 printf '1 2 \x01\x85\xff"\n5 6 a"b\n' >>"$work/kinds.txt"
 "${pointrec[@]}" <"$work/kinds.txt" >"$work/kinds.bin" 2>/dev/null
 "${dump[@]}" --text <"$work/kinds.bin" >"$work/kinds.text" || fail "--text on records pointrec wrote"
 "${pointrec[@]}" <"$work/kinds.text" 2>/dev/null | cmp -s - "$work/kinds.bin" || fail "--text does not convert back"
-[ "$(wc -l <"$work/kinds.text")" -eq 9 ] || fail "--text gave $(wc -l <"$work/kinds.text") lines for 9 records"
+[ "$(wc -l <"$work/kinds.text")" -eq 10 ] || fail "--text gave $(wc -l <"$work/kinds.text") lines for 10 records"
 # A label opened by a double quote cannot be written as a line: shown on a
 # line pointrec skips, with status 1.
 printf '\x02\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"a\x00' >"$work/quote.bin"
@@ -178,5 +186,11 @@ label = b'a b' + b'z' * (1023 - opening) + b'5 6 evil ' + b'y' * 100
 sys.stdout.buffer.write(b'\x02' + struct.pack('<iii', len(label) + 14, 100000, 200000) + label + b'\0')" >"$work/long.bin"
 "${dump[@]}" --text <"$work/long.bin" 2>/dev/null | "${pointrec[@]}" 2>/dev/null | cmp -s - /dev/null ||
     fail "a long label that cannot be written back made a record"
+# The line is exactly one piece: cut to 1020 characters and "...".
+opening='# record 1 has a label no input line gives back: 1.00000 2.00000 "a b'
+piece="$opening$(printf 'z%.0s' $(seq $((1023 - ${#opening}))))"
+cp "$work/long.bin" "$work/input"
+expect "the line of a long label that cannot be written back" 1 "${piece:0:1020}..." \
+    "pointrec-dump: record 1: its label cannot be written as an input line" "${dump[@]}" --text
 
 finish pointrec-dump
