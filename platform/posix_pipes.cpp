@@ -148,6 +148,28 @@ bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_
             if (moved == 0 || errno != EINTR) break;
         }
     }
+    // Without the null device, through the private pipe: a plain read would
+    // drop the rest of a packet that the count ends inside.
+    if (input_pipe.opened) {
+        ssize_t moved = -1;
+        do {
+            moved = splice(stream->descriptor, nullptr, input_pipe.peeked[1], nullptr, count, SPLICE_F_NONBLOCK);
+        } while (moved < 0 && errno == EINTR);
+        if (moved > 0) {
+            size_t drained = 0;
+            char* into = static_cast<char*>(scratch);
+            while (drained < static_cast<size_t>(moved)) {
+                ssize_t got = read(input_pipe.peeked[0], into + drained, static_cast<size_t>(moved) - drained);
+                if (got > 0) {
+                    drained += static_cast<size_t>(got);
+                } else if (got == 0 || errno != EINTR) {
+                    return posix::fail_with_errno();
+                }
+            }
+            *bytes_consumed = static_cast<uint32_t>(moved);
+            return true;
+        }
+    }
     return posix::read_directly(stream->descriptor, scratch, count, bytes_consumed);
 }
 

@@ -3,6 +3,7 @@
 // and then dies by that same signal (dumping core where that signal does).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,25 +42,37 @@ struct CaughtSignals {
     // before that one noted its signal would end the run by the signal
     // delivered last.
     sigset_t stops;
-    int tick_signal;  // the first real-time signal caught, or -1
+    int tick_signal;  // the first real-time signal caught and not blocked, or -1
     timer_t tick_timer;
     bool ticks_ready;
+    // Where no such timer can be had (every real-time signal blocked by the
+    // starter, or no signal may be queued for the user), the process's
+    // interval timer ticks with SIGALRM instead, if that one is caught.
+    bool alarm_ticks;
 };
 CaughtSignals caught = {};
 
 void set_ticks(long nanoseconds) {
-    if (!caught.ticks_ready) return;
-    itimerspec every = {{0, nanoseconds}, {0, nanoseconds}};
-    timer_settime(caught.tick_timer, 0, &every, nullptr);
+    if (caught.ticks_ready) {
+        itimerspec every = {{0, nanoseconds}, {0, nanoseconds}};
+        timer_settime(caught.tick_timer, 0, &every, nullptr);
+    } else if (caught.alarm_ticks) {
+        itimerval every = {{0, nanoseconds / 1000}, {0, nanoseconds / 1000}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+}
+
+// A tick of the run's own timer, not a signal someone sent.
+bool is_tick(int signal_number, const siginfo_t* info) {
+    if (info == nullptr) return false;
+    if (signal_number == caught.tick_signal && info->si_code == SI_TIMER) return true;
+    return caught.alarm_ticks && signal_number == SIGALRM && info->si_code == SI_KERNEL;
 }
 
 void note_stop_request(int signal_number, siginfo_t* info, void*) {
     // A tick only interrupts, and comes only once a stop has; the same
     // signal sent by anyone else is a stop.
-    if (signal_number == caught.tick_signal && info != nullptr && info->si_code == SI_TIMER &&
-        platform::posix::stop_request.signal != 0) {
-        return;
-    }
+    if (is_tick(signal_number, info) && platform::posix::stop_request.signal != 0) return;
     int saved = errno;
     // The run ends by the signal that asked first.
     if (platform::posix::stop_request.signal == 0) platform::posix::stop_request.signal = signal_number;
@@ -113,14 +126,22 @@ void platform::posix::catch_stop_signals() {
     for (int signal_number : STOP_SIGNALS) add_if_caught(signal_number);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) add_if_caught(signal_number);
     for (int signal_number : STOP_SIGNALS) catch_stop_signal(signal_number);
+    // A tick must reach the run: a signal the starter blocks would not.
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        if (catch_stop_signal(signal_number) && caught.tick_signal == -1) caught.tick_signal = signal_number;
+        if (catch_stop_signal(signal_number) && caught.tick_signal == -1 && sigismember(&blocked, signal_number) == 0) {
+            caught.tick_signal = signal_number;
+        }
     }
-    if (caught.tick_signal == -1) return;
-    sigevent tick = {};
-    tick.sigev_notify = SIGEV_SIGNAL;
-    tick.sigev_signo = caught.tick_signal;
-    caught.ticks_ready = timer_create(CLOCK_MONOTONIC, &tick, &caught.tick_timer) == 0;
+    if (caught.tick_signal != -1) {
+        sigevent tick = {};
+        tick.sigev_notify = SIGEV_SIGNAL;
+        tick.sigev_signo = caught.tick_signal;
+        caught.ticks_ready = timer_create(CLOCK_MONOTONIC, &tick, &caught.tick_timer) == 0;
+    }
+    caught.alarm_ticks =
+        !caught.ticks_ready && sigismember(&caught.stops, SIGALRM) == 1 && sigismember(&blocked, SIGALRM) == 0;
 }
 
 namespace platform {

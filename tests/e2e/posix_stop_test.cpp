@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,12 +20,14 @@ extern "C" void program_entry() { _exit(0); }
 
 namespace {
 
-// Starts body in a child with the stop signals caught, once they are.
-pid_t start_child(int (*body)()) {
+// Starts body in a child with the stop signals caught, once they are, after
+// prepare has set the child up as a starter may have left it.
+pid_t start_child(int (*body)(), void (*prepare)() = nullptr) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     pid_t child = fork();
     if (child == 0) {
+        if (prepare != nullptr) prepare();
         platform::posix::catch_stop_signals();
         close(ready[0]);
         close(ready[1]);
@@ -69,20 +72,43 @@ bool full_pipe(int ends[2]) {
     return true;
 }
 
+// Also where the starter blocks every real-time signal, or no signal can be
+// queued for the user: the ticks then come from another timer.
 TEST(PosixStop, AWriteBegunJustAfterTheStopDoesNotWait) {
-    int status = in_child(
-        [] {
-            int ends[2];
-            if (!full_pipe(ends)) return 2;
-            raise(SIGTERM);
-            if (!platform::stop_requested()) return 3;
-            // As if the stop came between the last look at the flag and the write.
-            char byte = 'x';
-            ssize_t put = write(ends[1], &byte, 1);
-            return put < 0 && errno == EINTR ? 0 : 4;
-        },
-        5);
-    EXPECT_EQ(status, 0) << "-1: the write waited on";
+    const struct {
+        const char* name;
+        void (*prepare)();
+    } cases[] = {
+        {"as started", nullptr},
+        {"real-time signals blocked",
+         [] {
+             sigset_t real_time;
+             sigemptyset(&real_time);
+             for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&real_time, number);
+             sigprocmask(SIG_BLOCK, &real_time, nullptr);
+         }},
+        {"no signal may be queued",
+         [] {
+             rlimit none = {0, 0};
+             setrlimit(RLIMIT_SIGPENDING, &none);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t child = start_child(
+            [] {
+                int ends[2];
+                if (!full_pipe(ends)) return 2;
+                raise(SIGTERM);
+                if (!platform::stop_requested()) return 3;
+                // As if the stop came between the last look at the flag and the write.
+                char byte = 'x';
+                ssize_t put = write(ends[1], &byte, 1);
+                return put < 0 && errno == EINTR ? 0 : 4;
+            },
+            c.prepare);
+        EXPECT_EQ(wait_for_child(child, 5), 0) << "-1: the write waited on";
+    }
 }
 
 int signal_under_test = 0;

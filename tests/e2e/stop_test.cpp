@@ -491,6 +491,47 @@ TEST(Stop, ASignalWhileATerminalHeldByFlowControlBlocksStandardErrorEndsAtOnce) 
     close(master);
 }
 
+// A packet-mode pipe on standard input, each write a packet that lines end
+// inside: every line converts, whether the bytes given up go to the null
+// device or, with few descriptors left, through the run's own pipe (a plain
+// read would drop the rest of a packet its count ends in).
+TEST(Pipes, APacketPipeOnStandardInputLosesNoBytes) {
+    if (running_under_emulator() || running_under_wine()) GTEST_SKIP() << "POSIX descriptors";
+    for (const char* limit : {"", "ulimit -n 7 && "}) {
+        SCOPED_TRACE(*limit == '\0' ? "as started" : limit);
+        int input[2];
+        int output[2];
+        ASSERT_EQ(pipe2(input, O_DIRECT), 0);
+        ASSERT_EQ(pipe(output), 0);
+        int null = open_null();
+        std::vector<std::string> command = {"/bin/sh", "-c", std::string(limit) + "exec \"$0\""};
+        for (const std::string& word : program_command()) command.push_back(word);
+        Child child;
+        child.pid = start_command(command, input[0], output[1], null);
+        close(input[0]);
+        close(output[1]);
+        close(null);
+        std::string expected;
+        std::string lines;
+        for (int i = 0; i < 50; ++i) {
+            lines += std::to_string(i) + " 2 p" + std::to_string(i) + "\n";
+            expected += record(i * 100000, 200000, "p" + std::to_string(i));
+        }
+        // Packets of seven bytes: lines end inside them.
+        for (size_t at = 0; at < lines.size(); at += 7) {
+            ASSERT_TRUE(write_all(input[1], lines.substr(at, 7)));
+            if (at % 70 == 0) usleep(10000);
+        }
+        close(input[1]);
+        const std::string written = read_all(output[0]);
+        close(output[0]);
+        wait_for(child, 5);
+        EXPECT_TRUE(child.ended && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+    }
+}
+
 // Every signal whose default ends the process stops the run as SIGTERM does
 // (input left at a line's end, the records of the lines before it out), and
 // the process then ends by that same signal; from a file, input is not left
