@@ -44,13 +44,13 @@ TEST(CommandLine, ALoneQuestionIsAnsweredWithoutTheBanner) {
     }
 }
 
-// A pseudo-terminal in canonical mode, as a shell leaves it: the master end,
-// and the slave's name.
-int open_terminal(std::string* slave_name) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
-    *slave_name = ptsname(master);
-    return master;
+// A pseudo-terminal in canonical mode, as a shell leaves it: its master end
+// and an open slave end; false when the system has none to give.
+bool open_terminal(int* master, int* slave) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return false;
+    *slave = open(ptsname(*master), O_RDWR | O_NOCTTY);
+    return *slave >= 0;
 }
 
 // Waits up to seconds for the child; its wait status, or -1 (it is then killed).
@@ -67,11 +67,9 @@ int wait_status(pid_t child, int seconds) {
 
 TEST(Terminal, ALastLineWithoutEnterEndsWithTwoEndOfFileKeys) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
-    std::string slave_name;
-    int master = open_terminal(&slave_name);
-    ASSERT_GE(master, 0);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    int master = -1;
+    int slave = -1;
+    ASSERT_TRUE(open_terminal(&master, &slave));
     termios settings;
     ASSERT_EQ(tcgetattr(slave, &settings), 0);
     const char end_of_file = static_cast<char>(settings.c_cc[VEOF]);
@@ -98,11 +96,9 @@ TEST(Terminal, ALastLineWithoutEnterEndsWithTwoEndOfFileKeys) {
 
 TEST(Terminal, ATerminalForRecordsIsRefusedBeforeAnythingIsRead) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
-    std::string slave_name;
-    int master = open_terminal(&slave_name);
-    ASSERT_GE(master, 0);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    int master = -1;
+    int slave = -1;
+    ASSERT_TRUE(open_terminal(&master, &slave));
     int input[2];
     int error[2];
     ASSERT_EQ(pipe(input), 0);
@@ -142,11 +138,9 @@ std::string records_of_lines(int count) {
 // the run's as ever.
 TEST(Terminal, ALongRunShowsItsProgressOnTheTerminalOfStandardError) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
-    std::string slave_name;
-    int master = open_terminal(&slave_name);
-    ASSERT_GE(master, 0);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    int master = -1;
+    int slave = -1;
+    ASSERT_TRUE(open_terminal(&master, &slave));
     int input[2];
     int output[2];
     ASSERT_EQ(pipe(input), 0);
