@@ -431,6 +431,24 @@ void expect_stopped_at_a_line(const Expected& expected, bool output_takes_all, c
     EXPECT_TRUE(at_line_end || (peeked_in_pieces && where_the_pipe_showed_no_more)) << "left at " << left_at;
 }
 
+// A pipe that shows a line's first byte alone: the byte is taken before
+// the wait for the rest. When the stop then comes with that line's record
+// blocked, the input is left behind the whole line, never behind its first
+// byte; with every earlier record out, in front of nothing else.
+TEST(Transfers, ALineWhoseFirstByteWasTakenIsNotGivenBackInPart) {
+    fake::Script script;
+    script.input = "1 2 a\n3 4 b\n5 6 c\n";
+    script.kinds[0] = HandleKind::pipe;
+    script.kinds[1] = HandleKind::pipe;
+    script.pipe_chunk = 7;  // "1 2 a\n3", then " 4 b\n5 6", ...
+    // The write of b's record is blocked, and nothing goes out during the stop.
+    script.stop_at_output_write = 1;
+    script.output_room_without_waiting = 0;
+    EXPECT_EQ(run_program(script), fake::STOP_STATUS);
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "a"));
+    EXPECT_EQ(fake::input_left(), "5 6 c\n");
+}
+
 TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
     const Expected expected = mixed_input(300);
     struct Case {
