@@ -41,6 +41,7 @@
               "  --version  show the version and exit\n"                                                         \
               "Any other argument is ignored.\n")                                                                \
     SCRAMBLED(PROGRESS_FORMAT, "\rpointrec: %~,u bytes read, %~,u records written, %.1u MB/s")                   \
+    SCRAMBLED(PROGRESS_SLOW_FORMAT, "\rpointrec: %~,u bytes read, %~,u records written, %u kB/s")                \
     SCRAMBLED(TERMINAL_OUTPUT_TEXT,                                                                              \
               "pointrec: standard output is a terminal, and records are binary bytes that a\n"                   \
               "terminal would obey as controls. Send them to a file or a pipe, for example\n"                    \

@@ -19,10 +19,14 @@ bool progress_due(Progress& progress, uint64_t now) {
 
 int32_t progress_line(Progress& progress, char* text, uint64_t bytes, uint64_t records, uint64_t now) {
     const uint64_t elapsed = now > progress.started ? now - progress.started : 1;
-    // Tenths of a megabyte (10^6 bytes) a second.
+    // Tenths of a megabyte (10^6 bytes) a second; below one megabyte, whole
+    // kilobytes, so that a slow stream does not show as 0.0.
     const uint64_t tenths = bytes / (elapsed * 100);
-    const uint32_t rate = tenths > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(tenths);
-    int32_t length = format_text(text, PROGRESS_CAPACITY, PROGRESS_FORMAT, bytes, records, rate);
+    const bool slow = tenths < 10;
+    const uint64_t shown_rate = slow ? bytes / elapsed : tenths;
+    const uint32_t rate = shown_rate > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(shown_rate);
+    int32_t length =
+        format_text(text, PROGRESS_CAPACITY, slow ? PROGRESS_SLOW_FORMAT : PROGRESS_FORMAT, bytes, records, rate);
     const int32_t drawn = length - 1;  // without the CR
     for (int32_t blank = drawn; blank < static_cast<int32_t>(progress.shown) && length + 1 < PROGRESS_CAPACITY;
          ++blank) {

@@ -76,6 +76,10 @@ chmod -R a-w "$work/readonly"
 "${as_user[@]}" POINTREC_BUILD_DIR="$work/home/elsewhere" "$work/readonly/scripts/run" --version \
     >"$work/readonly.out" 2>"$work/readonly.log" || { cat "$work/readonly.log"; fail "scripts/run in a read-only clone"; }
 [ "$(tr -d '\r' <"$work/readonly.out")" = "pointrec $version" ] || fail "scripts/run --version in a read-only clone"
+# Without a folder chosen, it says what to do instead of failing in cmake.
+! "${as_user[@]}" "$work/readonly/scripts/run" </dev/null >/dev/null 2>"$work/readonly-hint.log" ||
+    fail "scripts/run in a read-only clone without a build folder succeeded"
+grep -q "POINTREC_BUILD_DIR" "$work/readonly-hint.log" || { cat "$work/readonly-hint.log"; fail "no hint of POINTREC_BUILD_DIR"; }
 chmod -R u+w "$work/readonly"
 
 (cd "$work/home" && "${as_user[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/home/package") \

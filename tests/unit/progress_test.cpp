@@ -33,7 +33,7 @@ fake::Script progress_script(HandleKind input_kind) {
     return script;
 }
 
-const std::regex LINE("\rpointrec: ([0-9,]+) bytes read, ([0-9,]+) records written, [0-9]+\\.[0-9] MB/s *");
+const std::regex LINE("\rpointrec: ([0-9,]+) bytes read, ([0-9,]+) records written, ([0-9]+\\.[0-9] MB|[0-9]+ kB)/s *");
 
 TEST(Progress, ALongRunAtATerminalShowsItsProgressAndErasesItBeforeTheSummary) {
     for (HandleKind kind : {HandleKind::file, HandleKind::other}) {
@@ -107,7 +107,8 @@ TEST(Progress, AShorterLineCoversTheLongerOneBeforeIt) {
     progress_start(progress, true, 0);
     char first[PROGRESS_CAPACITY];
     char second[PROGRESS_CAPACITY];
-    // 1,000,000,000 bytes in one second, then barely more in a hundred.
+    // 1,000,000,000 bytes in one second, then barely more in a hundred, then
+    // in a thousand: below a megabyte a second, the rate in kilobytes.
     const int32_t first_length = progress_line(progress, first, 1000000000, 12345678, 1000);
     const int32_t second_length = progress_line(progress, second, 1000000001, 12345678, 100000);
     const std::string longer(first, static_cast<size_t>(first_length));
@@ -116,9 +117,14 @@ TEST(Progress, AShorterLineCoversTheLongerOneBeforeIt) {
     EXPECT_EQ(shorter.size(), longer.size());
     const size_t drawn = shorter.find_last_not_of(' ') + 1;
     EXPECT_EQ(shorter.substr(0, drawn), "\rpointrec: 1,000,000,001 bytes read, 12,345,678 records written, 10.0 MB/s");
+    char slow[PROGRESS_CAPACITY];
+    const int32_t slow_length = progress_line(progress, slow, 1000000002, 12345678, 2000000);
+    const std::string slow_line(slow, static_cast<size_t>(slow_length));
+    EXPECT_EQ(slow_line.substr(0, slow_line.find_last_not_of(' ') + 1),
+              "\rpointrec: 1,000,000,002 bytes read, 12,345,678 records written, 500 kB/s");
     char erasure[PROGRESS_CAPACITY];
     EXPECT_EQ(std::string(erasure, static_cast<size_t>(progress_erasure(progress, erasure))),
-              "\r" + std::string(drawn - 1, ' ') + "\r");
+              "\r" + std::string(slow_line.find_last_not_of(' '), ' ') + "\r");
     EXPECT_EQ(progress_erasure(progress, erasure), 0);
 }
 
