@@ -102,7 +102,8 @@ uint32_t pipe_whole_write();
 bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peeked);
 
 // Waits, without consuming, until a pipe holds bytes or its writer has gone.
-// POSIX: poll for input, the byte count telling the two apart. Windows: an
+// POSIX: a copy of one byte into the private pipe of peek_file (which must
+// have peeked before) tells them apart, and poll waits while it cannot. Windows: an
 // anonymous pipe cannot be waited on so, and the answer is cannot_wait. The
 // fake: as scripted.
 enum class PipeWait : uint32_t {

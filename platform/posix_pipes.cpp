@@ -1,9 +1,8 @@
 // POSIX stand-in for the peek of a pipe: tee(2) into a private pipe copies
 // what waits without consuming it, poll(2) waits until something does, and
-// splice(2) into the null device consumes.
+// splice(2) into the null device (or through the private pipe) consumes.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
@@ -59,11 +58,6 @@ bool open_input_pipe(int descriptor) {
     return true;
 }
 
-bool writer_gone(int descriptor) {
-    pollfd now = {descriptor, POLLIN, 0};
-    return poll(&now, 1, 0) == 1 && (now.revents & (POLLHUP | POLLERR)) != 0;
-}
-
 }  // namespace
 
 void posix::restore_input_pipe() {
@@ -103,33 +97,28 @@ bool peek_file(Handle handle, void* buffer, uint32_t count, uint32_t* bytes_peek
     return true;
 }
 
+// One byte copied without waiting tells the three states apart: bytes wait,
+// none will come (the writer has gone, or a FIFO never had one, which poll
+// never reports), or none yet; only then is the pipe waited on.
 PipeWait wait_for_pipe(Handle handle) {
     PosixStream* stream = stream_of(handle);
-    if (stream == nullptr) return PipeWait::cannot_wait;
+    if (stream == nullptr || !input_pipe.opened) return PipeWait::cannot_wait;
     const int descriptor = stream->descriptor;
-    // A FIFO that has had no writer yet reads as its end, but poll never
-    // says so: a copy of nothing, which fails only while a writer may still
-    // come, tells it.
-    if (input_pipe.opened) {
+    for (;;) {
         const ssize_t probed = tee(descriptor, input_pipe.peeked[1], 1, SPLICE_F_NONBLOCK);
         if (probed == 0) return PipeWait::writer_gone;
         if (probed > 0) {
-            // A byte came meanwhile: its copy goes, so that the next peek starts clean.
+            // The copy goes, so that the next peek starts clean.
             char copy = 0;
             while (read(input_pipe.peeked[0], &copy, 1) < 0 && errno == EINTR) {
             }
             return PipeWait::more;
         }
+        if (errno != EAGAIN && errno != EINTR) return PipeWait::cannot_wait;
+        if (!posix::wait_until_ready(descriptor, POLLIN)) {
+            return posix::stop_request.signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;
+        }
     }
-    // Readable means bytes wait or the writer has gone; only the byte count tells which.
-    if (!posix::wait_until_ready(descriptor, POLLIN)) {
-        return posix::stop_request.signal != 0 ? PipeWait::stopped : PipeWait::cannot_wait;
-    }
-    int waiting = 0;
-    if (ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting == 0 && writer_gone(descriptor)) {
-        return PipeWait::writer_gone;
-    }
-    return PipeWait::more;
 }
 
 bool consume_file(Handle handle, void* scratch, uint32_t count, uint32_t* bytes_consumed) {
