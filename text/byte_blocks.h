@@ -33,15 +33,37 @@ inline Bytes16 first_bytes(uint32_t count) {
     return load_sixteen(reinterpret_cast<const char*>(ONES_THEN_ZEROS) + 16 - count);
 }
 
-// Each byte moved one place up (byte i to i + 1), a zero in the first.
-inline Bytes16 bytes_shifted_up(Bytes16 bytes) {
-    const Bytes16 zeros = {};
-    return __builtin_shufflevector(bytes, zeros, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+// The eight bytes at `at` in the first half, zeros in the second.
+inline Bytes16 load_eight(const char* at) {
+    using Lanes64 = long long __attribute__((vector_size(16)));
+    long long word;
+    POINTREC_COPY_BYTES(&word, at, 8);
+    return reinterpret_cast<Bytes16>(Lanes64{word, 0});
 }
 
-// The number that sixteen digit values (0 to 9, the first the most
-// significant) spell, joined pairwise in multiply-adds of 16-bit lanes.
-inline uint64_t sixteen_digits_value(Bytes16 digits) {
+// The bytes of each half moved `places` (0 to 8) places up, towards its
+// last byte; those that pass it are gone, zeros come in behind.
+inline Bytes16 halves_moved_up(Bytes16 bytes, uint32_t places) {
+    using Lanes64 = long long __attribute__((vector_size(16)));
+    const Lanes64 bits = {static_cast<long long>(8 * places), 0};
+    return reinterpret_cast<Bytes16>(__builtin_ia32_psllq128(reinterpret_cast<Lanes64>(bytes), bits));
+}
+
+// The first halves of two blocks, as the two halves of one.
+inline Bytes16 first_halves(Bytes16 first, Bytes16 second) {
+    using Lanes64 = long long __attribute__((vector_size(16)));
+    return reinterpret_cast<Bytes16>(
+        __builtin_shufflevector(reinterpret_cast<Lanes64>(first), reinterpret_cast<Lanes64>(second), 0, 2));
+}
+
+// The numbers that each half's eight digit values (0 to 9, the first the
+// most significant) spell, joined pairwise in multiply-adds of 16-bit lanes.
+struct HalfValues {
+    uint32_t first;
+    uint32_t second;
+};
+
+inline HalfValues half_digit_values(Bytes16 digits) {
     using Lanes16 = short __attribute__((vector_size(16)));
     using Lanes32 = int __attribute__((vector_size(16)));
     const Bytes16 zeros = {};
@@ -57,6 +79,6 @@ inline uint64_t sixteen_digits_value(Bytes16 digits) {
     const Lanes32 pairs_high = __builtin_ia32_pmaddwd128(reinterpret_cast<Lanes16>(high), tens);
     const Lanes32 fours = __builtin_ia32_pmaddwd128(__builtin_ia32_packssdw128(pairs_low, pairs_high), hundreds);
     const Lanes32 eights = __builtin_ia32_pmaddwd128(__builtin_ia32_packssdw128(fours, fours), ten_thousands);
-    return static_cast<uint64_t>(static_cast<uint32_t>(eights[0])) * 100000000 + static_cast<uint32_t>(eights[1]);
+    return {static_cast<uint32_t>(eights[0]), static_cast<uint32_t>(eights[1])};
 }
 #endif

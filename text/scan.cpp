@@ -168,14 +168,9 @@ constexpr char POINT = '.';
 
 constexpr uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
-// The highest magnitude a number of this sign may have. The sign of one
-// number says nothing of the next: computed, not chosen by a branch.
-POINTREC_ALWAYS_INLINE constexpr uint64_t highest_magnitude(bool negative) {
-    return 2147483647ULL + static_cast<uint64_t>(negative);
-}
-
-// A magnitude past this is out of range whatever follows: scaling only grows it.
-constexpr uint64_t HIGHEST_MAGNITUDE = highest_magnitude(true);
+// A magnitude past this is out of range whatever follows, the magnitude of
+// the most negative value: scaling only grows it.
+constexpr uint64_t HIGHEST_MAGNITUDE = 2147483648ULL;
 
 // A "-" in front of the digits makes a number negative; no other sign is
 // one. Stepped over without a branch: signs come in no order to foresee.
@@ -185,25 +180,46 @@ POINTREC_ALWAYS_INLINE bool take_sign(const char** position) {
     return negative;
 }
 
-// A magnitude within the range with its sign, negated in unsigned arithmetic
-// so that 2147483648 negates without overflow.
-POINTREC_ALWAYS_INLINE int32_t signed_value(uint64_t magnitude, bool negative) {
-    const uint32_t sign_mask = 0U - static_cast<uint32_t>(negative);
-    return static_cast<int32_t>((static_cast<uint32_t>(magnitude) ^ sign_mask) - sign_mask);
-}
-
 // READ_OK with the value stored, or READ_OUT_OF_RANGE for a magnitude past
-// what a number of its sign may have.
+// what a number of its sign may have. The sign of one number says nothing of
+// the next: the magnitude (below 2^63, as every reading's is) is negated in
+// 64 bits without a branch, and the range is whether the result fits 32.
 POINTREC_ALWAYS_INLINE int32_t store_value(uint64_t magnitude, bool negative, int32_t* value) {
-    if (magnitude > highest_magnitude(negative)) return READ_OUT_OF_RANGE;
-    *value = signed_value(magnitude, negative);
+    const uint64_t sign_mask = 0 - static_cast<uint64_t>(negative);
+    const int64_t signed_magnitude = static_cast<int64_t>((magnitude ^ sign_mask) - sign_mask);
+    if (signed_magnitude != static_cast<int32_t>(signed_magnitude)) return READ_OUT_OF_RANGE;
+    *value = static_cast<int32_t>(signed_magnitude);
     return READ_OK;
 }
 
-// Whether the first dropped digit, a digit character, rounds the magnitude
-// up (away from zero): from 5 on it does. Each reading of a number asks it
-// where its own shape says a digit was dropped.
+// The rounding step: whether the first dropped digit, a digit character,
+// rounds the magnitude up (away from zero, the sign being applied after): from
+// 5 on it does. Only that digit decides; each reading of a number asks it
+// where its own shape says a digit was dropped, and asks nothing where none was.
 POINTREC_ALWAYS_INLINE bool rounds_up(char digit) { return digit >= '5'; }
+
+// The same step for a magnitude read with one digit more than it keeps, the
+// first dropped (0 where none was): from 5 on, the tenth rounds up.
+POINTREC_ALWAYS_INLINE uint64_t rounded_on_dropped_digit(uint64_t with_dropped) { return (with_dropped + 5) / 10; }
+
+// A lone digit (the character behind it no digit and no point) is its own
+// value: the commonest number of short lines, read without a block.
+POINTREC_ALWAYS_INLINE bool is_lone_digit(const char* digits) {
+    // Bytes '.' to '9' are the point, '/' and the digits: one comparison
+    // tells the second character none of them.
+    return is_digit(digits[0]) && static_cast<unsigned char>(digits[1] - POINT) > '9' - POINT;
+}
+
+POINTREC_ALWAYS_INLINE int32_t read_lone_digit(const char* digits, bool negative, int32_t places, const char** end,
+                                               int32_t* value) {
+    *end = digits + 1;
+    const uint64_t magnitude = uint64_t{digit_value(digits[0])} * POWERS_OF_TEN[places];
+    // Below 10^9 a lone digit's magnitude is within the range of either sign.
+    if (places == FIXED_POINT_MAX_PLACES) return store_value(magnitude, negative, value);
+    const uint32_t sign_mask = 0U - static_cast<uint32_t>(negative);
+    *value = static_cast<int32_t>((static_cast<uint32_t>(magnitude) ^ sign_mask) - sign_mask);
+    return READ_OK;
+}
 
 // The eight characters of word (the first in its lowest bits) as digit
 // values: '0' to '9' become 0 to 9, every other character 10 or more.
@@ -234,28 +250,54 @@ POINTREC_ALWAYS_INLINE uint32_t run_value(uint64_t values, uint32_t run) {
     return run == 0 ? 0 : digits_value(values, run);
 }
 
-// A fraction whose first run (0 to 7) digit values stand in values, scaled by
+// A fraction whose first run (0 to 8) digit values stand in values, scaled by
 // 10^places (places below 8): with the values behind the run made zeros, the
 // first `places` of them are the scaled fraction.
 POINTREC_ALWAYS_INLINE uint64_t scaled_fraction(uint64_t values, uint32_t run, int32_t places) {
-    values &= (uint64_t{1} << (8 * run)) - 1;
+    if (run < 8) values &= (uint64_t{1} << (8 * run)) - 1;
     return places > 0 ? digits_value(values, static_cast<uint32_t>(places)) : 0;
 }
 
-// Where the run of digits at position ends, read eight at a time while eight
-// characters may be read before limit, then one at a time. They are added
-// to *magnitude until it passes the range, and then only counted.
+#if defined(__SSE2__)
+// One bit per byte of the sixteen at text that is a digit.
+POINTREC_ALWAYS_INLINE uint32_t digit_bits_at(const char* text) {
+    const Bytes16 values = load_sixteen(text) - sixteen_of('0');
+    return mask_bits(static_cast<Mask16>(values < sixteen_of(10)));
+}
+#endif
+
+// Where the run of digits at position ends: a long run is taken sixteen
+// digits at a time (SSE2) or eight (a word) while that many characters may be
+// read before limit, then one at a time, so that it costs what its digits do.
+const char* skip_digits(const char* position, const char* limit) {
+#if defined(__SSE2__)
+    for (; limit - position >= 16; position += 16) {
+        const uint32_t others = ~digit_bits_at(position) & 0xffff;
+        if (others != 0) return position + trailing_zero_bits(others);
+    }
+#endif
+    for (; limit - position >= 8; position += 8) {
+        const uint32_t count = leading_digit_count(digit_values(load_word(position)));
+        if (count < 8) return position + count;
+    }
+    while (is_digit(*position)) ++position;
+    return position;
+}
+
+// Where the run of digits at position ends, its digits added to *magnitude
+// eight at a time while eight characters may be read before limit, then one
+// at a time. Once the magnitude passes the range the rest are only skipped:
+// up to the range, times 10^8, a magnitude still fits 64 bits.
 const char* read_long_digits(const char* position, const char* limit, uint64_t* magnitude) {
     uint64_t value = *magnitude;
     while (limit - position >= 8) {
         const uint64_t values = digit_values(load_word(position));
         const uint32_t count = leading_digit_count(values);
-        // Up to the range, times 10^8, a magnitude still fits 64 bits.
-        if (count > 0 && value <= HIGHEST_MAGNITUDE) value = value * POWERS_OF_TEN[count] + digits_value(values, count);
+        if (count > 0) value = value * POWERS_OF_TEN[count] + digits_value(values, count);
         position += count;
-        if (count < 8) {
+        if (count < 8 || value > HIGHEST_MAGNITUDE) {
             *magnitude = value;
-            return position;
+            return count < 8 ? position : skip_digits(position, limit);
         }
     }
     for (uint32_t digit; (digit = digit_value(*position)) < 10; ++position) {
@@ -265,10 +307,56 @@ const char* read_long_digits(const char* position, const char* limit, uint64_t* 
     return position;
 }
 
-// Where the run of digits at position ends, read the same way.
-const char* skip_digits(const char* position, const char* limit) {
-    uint64_t past_range = HIGHEST_MAGNITUDE + 1;
-    return read_long_digits(position, limit, &past_range);
+// Any number, read a word at a time where eight characters may be read
+// before limit and one character at a time elsewhere, in one pass: the
+// integer digits and the first `places` fraction digits make the truncated
+// magnitude, the digit behind them rounds it, the rest are only skipped.
+// digits is behind the sign.
+int32_t read_number_by_words(const char* digits, const char* limit, bool negative, int32_t places, const char** end,
+                             int32_t* value) {
+    const char* position = digits;
+    uint64_t magnitude = 0;
+    uint64_t values = 0;
+    // A run of fewer than eight digits from one word; a longer one goes on
+    // eight at a time.
+    uint32_t run = 8;
+    if (limit - position >= 8) run = leading_digit_count(values = digit_values(load_word(position)));
+    if (run < 8) {
+        magnitude = run_value(values, run);
+        position += run;
+    } else {
+        position = read_long_digits(position, limit, &magnitude);
+    }
+    const bool past_range = magnitude > HIGHEST_MAGNITUDE;
+    int32_t digit_count = static_cast<int32_t>(position - digits);
+    int32_t scaled = 0;
+    bool round_up = false;
+    if (*position == POINT) {
+        const char* fraction = ++position;
+        if (places < 8 && limit - position >= 8) {
+            // The first `places` digits and the one that rounds lie in the word.
+            run = leading_digit_count(values = digit_values(load_word(position)));
+            magnitude = magnitude * POWERS_OF_TEN[places] + scaled_fraction(values, run, places);
+            round_up = run > static_cast<uint32_t>(places) && rounds_up(position[places]);
+            scaled = places;
+            position = run < 8 ? position + run : skip_digits(position + 8, limit);
+        } else {
+            for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
+                magnitude = magnitude * 10 + digit;
+            }
+            round_up = scaled == places && is_digit(*position) && rounds_up(*position);
+            position = skip_digits(position, limit);
+        }
+        digit_count += static_cast<int32_t>(position - fraction);
+    }
+    *end = position;
+    if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
+    if (digit_count == 0) return READ_NO_DIGITS;
+    // Scaling only grows a magnitude; up to the range, scaled by up to 10^9
+    // and rounded, it still fits 64 bits.
+    if (past_range) return READ_OUT_OF_RANGE;
+    magnitude = magnitude * POWERS_OF_TEN[places - scaled] + static_cast<uint64_t>(round_up);
+    return store_value(magnitude, negative, value);
 }
 
 #if defined(__SSE2__)
@@ -283,50 +371,71 @@ constexpr uint64_t inverse_of_five_power(uint32_t m) {
     return inverse;
 }
 
-constexpr uint64_t INVERSE_FIVE_POWERS[16] = {
-    inverse_of_five_power(0),  inverse_of_five_power(1),  inverse_of_five_power(2),  inverse_of_five_power(3),
-    inverse_of_five_power(4),  inverse_of_five_power(5),  inverse_of_five_power(6),  inverse_of_five_power(7),
-    inverse_of_five_power(8),  inverse_of_five_power(9),  inverse_of_five_power(10), inverse_of_five_power(11),
-    inverse_of_five_power(12), inverse_of_five_power(13), inverse_of_five_power(14), inverse_of_five_power(15)};
-static_assert(INVERSE_FIVE_POWERS[15] * 30517578125ULL == 1, "inverses of the powers of five");
+constexpr uint64_t INVERSE_FIVE_POWERS[8] = {
+    inverse_of_five_power(0), inverse_of_five_power(1), inverse_of_five_power(2), inverse_of_five_power(3),
+    inverse_of_five_power(4), inverse_of_five_power(5), inverse_of_five_power(6), inverse_of_five_power(7)};
+static_assert(INVERSE_FIVE_POWERS[7] * 78125ULL == 1, "inverses of the powers of five");
 
-// The end and value of a number of the common shape: fewer than eight integer
-// digits at digits, and behind a point fewer than eight fraction digits; a
-// result, or -1 when the number is of another shape. Its shape comes from
-// the sixteen bytes from its sign on (digits itself when it has none), so that
-// where it ends is known before its value is, and does not wait for its sign:
-// the next field's reading waits on neither. Any byte of the sixteen at digits
-// may be read; places is below 8.
-POINTREC_ALWAYS_INLINE int32_t read_short_number(const char* digits, bool negative, int32_t places, const char** end,
-                                                 int32_t* value) {
-    const Bytes16 shape = load_sixteen(digits - static_cast<int32_t>(negative)) - sixteen_of('0');
-    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(shape < sixteen_of(10))) >> negative;
-    const uint32_t point_bits = mask_bits(static_cast<Mask16>(shape == sixteen_of(POINT - '0'))) >> negative;
+// A number of the common shape: fewer than eight integer digits at digits
+// and, behind a point, a fraction of any length; a result, or -1 when the
+// number is of another shape. Its shape comes from the sixteen bytes from its
+// sign on (digits itself when it has none), so that where it ends is known
+// before its value is, and does not wait for its sign: the next field's
+// reading waits on neither. Its value needs only the integer digits and the
+// first `places` + 1 fraction digits, all within the sixteen bytes at digits;
+// a fraction that runs on past them is only skipped, sixteen digits at a time.
+// Relies on: any byte of the sixteen at digits may be read; places below 8.
+POINTREC_ALWAYS_INLINE int32_t read_common_number(const char* digits, const char* limit, bool negative, int32_t places,
+                                                  const char** end, int32_t* value) {
+    const char* shape = digits - static_cast<int32_t>(negative);
+    const Bytes16 shape_values = load_sixteen(shape) - sixteen_of('0');
+    // Bit i for byte i from the sign on: the sign's own bit set, so that it
+    // runs on into the digits.
+    const uint32_t sign = static_cast<uint32_t>(negative);
+    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(shape_values < sixteen_of(10))) | sign;
+    const uint32_t point_bits = mask_bits(static_cast<Mask16>(shape_values == sixteen_of(POINT - '0')));
     // The bits above the sixteen are no digits.
-    const uint32_t run = trailing_zero_bits(~digit_bits);
+    const uint32_t integer_end = trailing_zero_bits(~digit_bits);
+    const uint32_t run = integer_end - sign;
     // Fewer than eight, so that the integer and scaled digits fit the sixteen.
     if (run >= 8) return -1;
-    const bool point = ((point_bits >> run) & 1) != 0;
-    const uint32_t fraction_run = point ? trailing_zero_bits(~(digit_bits >> (run + 1))) : 0;
-    // A fraction that reaches the last byte looked at may go on.
-    if (fraction_run >= 8 || static_cast<uint32_t>(negative) + run + 1 + fraction_run >= 16) return -1;
-    *end = digits + run + (point ? 1 + fraction_run : 0);
-    if (run + fraction_run == 0) return READ_NO_DIGITS;
-    const Bytes16 values = load_sixteen(digits) - sixteen_of('0');
-    // The integer digits moved up over the point and the first `places`
-    // fraction digits behind them spell the magnitude in bytes 1 to
-    // run + places, with zeros around: sixteen digits that are the
-    // magnitude times 10^(15 - run - places).
-    const uint32_t kept_fraction = fraction_run < static_cast<uint32_t>(places) ? fraction_run : places;
-    const Bytes16 integer = values & first_bytes(run);
-    const Bytes16 fraction = values & first_bytes(run + 1 + kept_fraction) & ~first_bytes(run + 1);
-    const uint64_t scaled = sixteen_digits_value(bytes_shifted_up(integer) | fraction);
-    const uint32_t shift = 15 - run - static_cast<uint32_t>(places);
-    uint64_t magnitude = (scaled >> shift) * INVERSE_FIVE_POWERS[shift];
-    // The first fraction digit not kept rounds.
-    magnitude += static_cast<uint64_t>((fraction_run > static_cast<uint32_t>(places)) &
-                                       rounds_up(digits[run + 1 + static_cast<uint32_t>(places)]));
-    return store_value(magnitude, negative, value);
+    // The point behind the integer digits, if there is one, joins the
+    // fraction's digits to them: the number ends at the first byte of neither.
+    const uint32_t point = (point_bits >> integer_end) & 1;
+    const uint32_t number_end = trailing_zero_bits(~(digit_bits | (point << integer_end)));
+    uint32_t length = number_end - sign;
+    // A fraction that reaches the last of the sixteen bytes may go on: the
+    // next sixteen mostly hold its end, at most 31 digits from the number's
+    // start; a longer one is skipped to its end and may pass the limit.
+    if (number_end == 16) {
+        const char* behind = shape + 16;
+        const uint32_t others = limit - behind >= 16 ? ~digit_bits_at(behind) & 0xffff : 0;
+        if (others != 0) {
+            length = 16 + trailing_zero_bits(others) - sign;
+        } else {
+            length = static_cast<uint32_t>(skip_digits(behind, limit) - digits);
+            if (length - 1 > static_cast<uint32_t>(FIXED_POINT_MAX_DIGITS)) {
+                *end = digits + length;
+                return READ_OUT_OF_RANGE;
+            }
+        }
+    }
+    *end = digits + length;
+    const uint32_t fraction_run = length - run - point;
+    if (length == point) return READ_NO_DIGITS;
+    // The integer digits moved up to the end of the first eight bytes spell
+    // the integer part; the first `places` + 1 fraction digits (zeros where
+    // the fraction is shorter) at the start of the next eight spell them
+    // times 10^(7 - places). Non-digits are gone before a digit's low four
+    // bits are its value.
+    const uint32_t kept = fraction_run < static_cast<uint32_t>(places) + 1 ? fraction_run : places + 1;
+    const Bytes16 integer = halves_moved_up(load_eight(digits), 8 - run);
+    const Bytes16 fraction = load_eight(digits + run + 1) & first_bytes(kept);
+    const HalfValues parts = half_digit_values(first_halves(integer, fraction) & sixteen_of(0x0f));
+    const uint32_t unused_places = 7 - static_cast<uint32_t>(places);
+    const uint64_t fraction_digits = (uint64_t{parts.second} >> unused_places) * INVERSE_FIVE_POWERS[unused_places];
+    const uint64_t with_dropped = uint64_t{parts.first} * POWERS_OF_TEN[places + 1] + fraction_digits;
+    return store_value(rounded_on_dropped_digit(with_dropped), negative, value);
 }
 #endif
 
@@ -358,65 +467,14 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
-    const char* position = skip_blanks_in<TextEnd::line>(text);
-    const bool negative = take_sign(&position);
-    // A lone digit (the next character no digit or point) is its own value.
-    if (is_digit(position[0]) && !is_digit(position[1]) && position[1] != POINT) {
-        *end = position + 1;
-        return store_value(uint64_t{digit_value(position[0])} * POWERS_OF_TEN[places], negative, value);
-    }
-    // Where eight characters may be read, many are looked at at once.
-    const bool wide = limit - position >= 8;
+    const char* digits = skip_blanks_in<TextEnd::line>(text);
+    const bool negative = take_sign(&digits);
+    if (is_lone_digit(digits)) return read_lone_digit(digits, negative, places, end, value);
 #if defined(__SSE2__)
-    if (wide && places < 8 && limit - position >= 16) {
-        const int32_t result = read_short_number(position, negative, places, end, value);
+    if (places < 8 && limit - digits >= 16) {
+        const int32_t result = read_common_number(digits, limit, negative, places, end, value);
         if (result >= 0) return result;
     }
 #endif
-    // One pass: the integer digits and the first `places` fraction digits
-    // make the truncated magnitude; the digit behind them rounds it. A run of
-    // fewer than eight digits is read from one word where eight characters
-    // may be read; a longer run goes on eight at a time, and past the range
-    // its digits are only counted.
-    uint64_t magnitude = 0;
-    const char* integer_digits = position;
-    uint64_t values = 0;
-    uint32_t run = 8;
-    if (wide) run = leading_digit_count(values = digit_values(load_word(position)));
-    if (run < 8) {
-        magnitude = run_value(values, run);
-        position += run;
-    } else {
-        position = read_long_digits(position, limit, &magnitude);
-    }
-    const bool past_range = magnitude > HIGHEST_MAGNITUDE;
-    int32_t digit_count = static_cast<int32_t>(position - integer_digits);
-    int32_t scaled = 0;
-    bool round_up = false;
-    if (*position == POINT) {
-        const char* fraction = ++position;
-        run = 8;
-        if (places < 8 && limit - position >= 8) run = leading_digit_count(values = digit_values(load_word(position)));
-        if (run < 8) {
-            magnitude = magnitude * POWERS_OF_TEN[places] + scaled_fraction(values, run, places);
-            round_up = run > static_cast<uint32_t>(places) && rounds_up(position[places]);
-            scaled = places;
-            position += run;
-        } else {
-            for (uint32_t digit; scaled < places && (digit = digit_value(*position)) < 10; ++position, ++scaled) {
-                magnitude = magnitude * 10 + digit;
-            }
-            round_up = scaled == places && is_digit(*position) && rounds_up(*position);
-            if (is_digit(*position)) position = skip_digits(position, limit);
-        }
-        digit_count += static_cast<int32_t>(position - fraction);
-    }
-    *end = position;
-    if (digit_count > FIXED_POINT_MAX_DIGITS) return READ_OUT_OF_RANGE;
-    if (digit_count == 0) return READ_NO_DIGITS;
-    // Scaling only grows a magnitude; up to the range, scaled by up to 10^9
-    // and rounded, it still fits 64 bits.
-    if (past_range) return READ_OUT_OF_RANGE;
-    magnitude = magnitude * POWERS_OF_TEN[places - scaled] + static_cast<uint64_t>(round_up);
-    return store_value(magnitude, negative, value);
+    return read_number_by_words(digits, limit, negative, places, end, value);
 }

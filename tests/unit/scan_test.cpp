@@ -337,3 +337,41 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fractions of every length, behind integer runs of every length a block
+// reads at once, end wherever they fall among the blocks that look for their
+// end, and the bytes that may be read behind the NUL reach from none to more
+// than a block: each number reads as the general way has it.
+TEST(FixedPoint, FractionsOfEveryLengthEndWhereTheyFall) {
+    for (const char* sign : {"", "-"}) {
+        for (int integer_digits = 0; integer_digits <= 8; ++integer_digits) {
+            for (int fraction_digits = 0; fraction_digits <= 84; ++fraction_digits) {
+                std::string number = sign;
+                for (int d = 0; d < integer_digits; ++d) number += static_cast<char>('1' + (d * 3) % 9);
+                number += '.';
+                // Fives and nines where the first dropped digit may fall, so that rounding shows.
+                for (int d = 0; d < fraction_digits; ++d) number += d % 3 == 0 ? '5' : d % 3 == 1 ? '9' : '4';
+                const char* end_general = nullptr;
+                int32_t value_general = 0;
+                for (int32_t places : {0, 2, 5, 7, 9}) {
+                    const int32_t general = read_by_text(number.c_str(), &end_general, places, &value_general);
+                    // Digits behind the NUL, as in the window, so that a block that reads past it sees more.
+                    const std::string padded = number + '\0' + std::string(40, '7');
+                    for (size_t behind = 1; behind <= 40; behind += 3) {
+                        const char* end = nullptr;
+                        int32_t value = 0x5a5a5a5a;
+                        const char* limit = padded.c_str() + number.size() + behind;
+                        const int32_t result = read_fixed_point_within(padded.c_str(), limit, &end, places, &value);
+                        ASSERT_EQ(result, general) << '"' << number << "\" at " << places << ", " << behind;
+                        ASSERT_EQ(end - padded.c_str(), end_general - number.c_str()) << '"' << number << '"';
+                        if (general == READ_OK) ASSERT_EQ(value, value_general) << '"' << number << "\" at " << places;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
