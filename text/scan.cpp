@@ -200,6 +200,7 @@ POINTREC_ALWAYS_INLINE bool rounds_up(char digit) { return digit >= '5'; }
 
 // The same step for a magnitude read with one digit more than it keeps, the
 // first dropped (0 where none was): from 5 on, the tenth rounds up.
+// Relies on: that digit is the magnitude's last, and the magnitude is far below 2^64.
 POINTREC_ALWAYS_INLINE uint64_t rounded_on_dropped_digit(uint64_t with_dropped) { return (with_dropped + 5) / 10; }
 
 // A lone digit (the character behind it no digit and no point) is its own
@@ -269,6 +270,7 @@ POINTREC_ALWAYS_INLINE uint32_t digit_bits_at(const char* text) {
 // Where the run of digits at position ends: a long run is taken sixteen
 // digits at a time (SSE2) or eight (a word) while that many characters may be
 // read before limit, then one at a time, so that it costs what its digits do.
+// Relies on: the text ends (at its NUL, or a line's LF or CR) in no digit.
 const char* skip_digits(const char* position, const char* limit) {
 #if defined(__SSE2__)
     for (; limit - position >= 16; position += 16) {
@@ -286,8 +288,9 @@ const char* skip_digits(const char* position, const char* limit) {
 
 // Where the run of digits at position ends, its digits added to *magnitude
 // eight at a time while eight characters may be read before limit, then one
-// at a time. Once the magnitude passes the range the rest are only skipped:
-// up to the range, times 10^8, a magnitude still fits 64 bits.
+// at a time. Once the magnitude passes the range the rest are only skipped.
+// Relies on: *magnitude within the range at the start; up to the range,
+// times 10^8, a magnitude still fits 64 bits (below 2^63, as store_value needs).
 const char* read_long_digits(const char* position, const char* limit, uint64_t* magnitude) {
     uint64_t value = *magnitude;
     while (limit - position >= 8) {
@@ -311,7 +314,7 @@ const char* read_long_digits(const char* position, const char* limit, uint64_t* 
 // before limit and one character at a time elsewhere, in one pass: the
 // integer digits and the first `places` fraction digits make the truncated
 // magnitude, the digit behind them rounds it, the rest are only skipped.
-// digits is behind the sign.
+// Relies on: digits is behind the sign; places within 0..9.
 int32_t read_number_by_words(const char* digits, const char* limit, bool negative, int32_t places, const char** end,
                              int32_t* value) {
     const char* position = digits;
