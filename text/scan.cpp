@@ -27,15 +27,21 @@ uint32_t low_byte_bits(const char* text) {
     return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(BLANK_BOUND)));
 }
 
-// One bit per byte of the sixteen at text that is a double quote or ends a text of this kind.
+// Every byte that ends a line's text (NUL, LF and CR) is below this one.
+constexpr unsigned char LINE_END_BOUND = 14;
+static_assert(TEXT_ENDS[0] < LINE_END_BOUND && TEXT_ENDS[1] < LINE_END_BOUND && TEXT_ENDS[2] < LINE_END_BOUND,
+              "the ends of a line's text lie below LINE_END_BOUND");
+
+// One bit per byte of the sixteen at text that is a double quote or may end
+// a text of this kind: its NUL, and for a line's text every byte below
+// LINE_END_BOUND, one comparison for its three ends (the other control
+// characters among them are told apart where one is found).
 template <TextEnd kind>
 uint32_t quote_or_end_bits(const char* text) {
     const Bytes16 bytes = load_sixteen(text);
-    Mask16 found = static_cast<Mask16>(bytes == sixteen_of(QUOTE));
-    for (int32_t i = 0; i < text_end_count(kind); ++i) {
-        found |= static_cast<Mask16>(bytes == sixteen_of(static_cast<unsigned char>(TEXT_ENDS[i])));
-    }
-    return mask_bits(found);
+    const Mask16 quotes = static_cast<Mask16>(bytes == sixteen_of(QUOTE));
+    if (kind == TextEnd::nul) return mask_bits(quotes | static_cast<Mask16>(bytes == sixteen_of(0)));
+    return mask_bits(quotes | static_cast<Mask16>(bytes < sixteen_of(LINE_END_BOUND)));
 }
 #endif
 
@@ -93,9 +99,20 @@ template <TextEnd kind>
 const char* find_quote_or_end(const char* text, const char* limit) {
     const char* position = text;
 #if defined(__SSE2__)
+    // Thirty-two bytes a round where they may be read: a long label pays one
+    // test and one loop end for two blocks.
+    for (; limit - position >= 32; position += 32) {
+        uint32_t bits = quote_or_end_bits<kind>(position) | quote_or_end_bits<kind>(position + 16) << 16;
+        for (; bits != 0; bits &= bits - 1) {
+            const char* found = position + trailing_zero_bits(bits);
+            if (*found == QUOTE || ends_text<kind>(*found)) return found;
+        }
+    }
     for (; limit - position >= 16; position += 16) {
-        const uint32_t bits = quote_or_end_bits<kind>(position);
-        if (bits != 0) return position + trailing_zero_bits(bits);
+        for (uint32_t bits = quote_or_end_bits<kind>(position); bits != 0; bits &= bits - 1) {
+            const char* found = position + trailing_zero_bits(bits);
+            if (*found == QUOTE || ends_text<kind>(*found)) return found;
+        }
     }
 #endif
     for (; limit - position >= 8; position += 8) {

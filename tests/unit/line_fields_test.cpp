@@ -109,6 +109,24 @@ TEST(LineFields, InputBehindTheLineIsNeverReadAsPartOfIt) {
             EXPECT_EQ(std::string(fields.label, static_cast<size_t>(fields.label_length)), label) << line;
         }
     }
+    // A quoted label ends at its closing quote or the line's end, however
+    // far into the bytes looked at together either falls; the control
+    // characters among the bytes looked for with the ends (HT, VT, FF and
+    // the like) end nothing.
+    for (int length = 0; length <= 80; ++length) {
+        for (const char* control : {"\t", "\x01", "\x0b", "\x0c"}) {
+            for (const std::string& close :
+                 {std::string("\""), std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
+                std::string label(static_cast<size_t>(length), 'q');
+                if (length > 0) label[static_cast<size_t>(length * 7 / 10)] = control[0];
+                const std::string line = "3.25 -1 \"" + label + close;
+                const std::string bytes = line + behind;
+                const LineFields fields = read_line_fields(bytes.c_str(), bytes.c_str() + bytes.size());
+                ASSERT_EQ(fields.missing, LineField::none) << line;
+                EXPECT_EQ(std::string(fields.label, static_cast<size_t>(fields.label_length)), label) << line;
+            }
+        }
+    }
 }
 
 }  // namespace
