@@ -4,6 +4,7 @@
 #include "app/line_fields.h"
 #include "app/point_record.h"
 #include "literals/fixed_texts.h"
+#include "platform/compiler.h"
 #include "streams/formatted_output.h"
 #include "streams/streams.h"
 #include "text/primitives.h"
@@ -16,7 +17,7 @@ bool convert_line(const char* line) {
     return convert_line(piece, piece + txt_length(piece) + 1);
 }
 
-bool convert_line(const char* line, const char* readable) {
+POINTREC_LINE_PATH bool convert_line(const char* line, const char* readable) {
     LineFields fields = read_line_fields(line, readable);
     if (fields.missing != LineField::none) return false;
     write_point_record(stream_state.output, make_point_record(fields.first_value, fields.second_value, fields.label,

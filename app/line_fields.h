@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/compiler.h"
+
 // The field that keeps a line from making a record, in the order of reading.
 enum class LineField : int32_t { none, first_number, first_separator, second_number, second_separator, label };
 
@@ -27,4 +29,4 @@ struct LineFields {
 LineFields read_line_fields(const char* line);
 // The same, where every byte before limit may be read (the line's NUL
 // included), so that its fields are scanned eight bytes at a time.
-LineFields read_line_fields(const char* line, const char* limit);
+POINTREC_LINE_PATH LineFields read_line_fields(const char* line, const char* limit);

@@ -2,6 +2,7 @@
 // whatever the host's byte order.
 #include "app/point_record.h"
 
+#include "platform/compiler.h"
 #include "streams/record_fields.h"
 #include "streams/streams.h"
 #include "text/line_scan.h"
@@ -47,7 +48,7 @@ void store_fixed_fields(unsigned char* fields, const PointRecord& record) {
 
 }  // namespace
 
-void write_point_record(platform::Handle handle, const PointRecord& record) {
+POINTREC_LINE_PATH void write_point_record(platform::Handle handle, const PointRecord& record) {
     const uint32_t label_size = static_cast<uint32_t>(record.label_length);
     constexpr uint32_t LABEL_AT = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
     // Staged whole, the record's bytes go straight into the batch.

@@ -40,6 +40,8 @@ function(pointrec_link_time_optimisation target)
         # called from elsewhere, so it inlines far less of the hot path than
         # the link-time build does (a call and the Windows ABI's register saves
         # for each field of every line) unless it may grow the code more.
+        # clang-cl gets the same from the functions of that path, marked
+        # POINTREC_LINE_PATH (platform/compiler.h).
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
             target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:--param=max-inline-insns-auto=400;--param=max-inline-insns-single=800;--param=inline-unit-growth=300>")
         endif()

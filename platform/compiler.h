@@ -15,6 +15,17 @@ extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int6
 #define POINTREC_NOINLINE __declspec(noinline)
 #define POINTREC_ALWAYS_INLINE __forceinline
 #define POINTREC_FLATTEN
+// A function of the per-line path. clang-cl compiles the Windows program's
+// library as one file, with no link-time step, and of itself kept that path
+// in eight calls a line, each saving the callee-saved XMM registers of the
+// Windows ABI: there the function is inlined into its callers in that file
+// (its out-of-line copy stays for the others). cl.exe has no such spelling
+// short of making the function inline.
+#if defined(__clang__)
+#define POINTREC_LINE_PATH __attribute__((always_inline))
+#else
+#define POINTREC_LINE_PATH
+#endif
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)
 // The number of zero bits below the lowest set bit of a non-zero value.
@@ -31,6 +42,9 @@ inline uint32_t trailing_zero_bits(uint64_t value) {
 // Everything it calls inlined into it (where the compiler can see it: with
 // link-time optimisation, across files).
 #define POINTREC_FLATTEN __attribute__((flatten))
+// A function of the per-line path, left to the compiler: GCC inlines it by link-time
+// optimisation or, in the one-file mingw-w64 build, by its inlining settings.
+#define POINTREC_LINE_PATH
 #define POINTREC_RETURN_ADDRESS() __builtin_return_address(0)
 // A fixed-size copy the compiler turns into plain loads and stores.
 #define POINTREC_COPY_BYTES(destination, source, count) __builtin_memcpy(destination, source, count)

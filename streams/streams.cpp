@@ -32,7 +32,8 @@ int32_t read_line(Handle handle, char* buffer, int32_t capacity) {
     return length;
 }
 
-int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** line, const char** readable) {
+POINTREC_LINE_PATH int32_t take_line(Handle handle, char* buffer, int32_t capacity, const char** line,
+                                     const char** readable) {
     *line = buffer;
     if (capacity <= 1) {
         buffer[0] = '\0';
@@ -107,7 +108,7 @@ int32_t write_text(Handle handle, TextArg text) {
     });
 }
 
-unsigned char* stage_record(Handle handle, uint32_t size) {
+POINTREC_LINE_PATH unsigned char* stage_record(Handle handle, uint32_t size) {
     if (handle == nullptr) return nullptr;
     TransferFailure failure = {};
     unsigned char* at = transfer_stage_record(run_transfer, handle, size, &failure);

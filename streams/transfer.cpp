@@ -2,6 +2,7 @@
 // standard input is decided here, once.
 #include "streams/transfer.h"
 
+#include "platform/compiler.h"
 #include "streams/record_fields.h"
 #include "text/line_scan.h"
 
@@ -211,12 +212,12 @@ void transfer_reset(Transfer& transfer) {
     transfer.short_write_line_end = 0;
 }
 
-void transfer_begin_line(Transfer& transfer) {
+POINTREC_LINE_PATH void transfer_begin_line(Transfer& transfer) {
     transfer.line_start = window_handed_out(transfer.window);
     if (platform::stop_requested()) stop(transfer);
 }
 
-bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
+POINTREC_LINE_PATH bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
     if (!transfer.input_decided && handle == transfer.streams.input) decide_input(transfer);
     return transfer.reads_ahead && handle == transfer.window.handle;
 }
@@ -285,7 +286,8 @@ WriteResult transfer_write(Transfer& transfer, Handle handle, const void* bytes,
     return result;
 }
 
-unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, uint32_t size, TransferFailure* failure) {
+POINTREC_LINE_PATH unsigned char* transfer_stage_record(Transfer& transfer, Handle handle, uint32_t size,
+                                                        TransferFailure* failure) {
     if (!staged(transfer, handle)) {
         ++transfer.records_unstaged;
         return nullptr;
