@@ -55,8 +55,12 @@ else()
     # worked out by dpkg-shlibdeps (dpkg-dev).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_STRIP_FILES ON)
 endif()
+# The packaged programs without their symbols and debug sections: the
+# mingw-w64 companions link the toolchain's C runtime (its start-up objects
+# and libmingwex), which brings nine debug sections, most of each .exe. The
+# strip is the toolchain's own (CMAKE_STRIP, found beside the compiler).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME pointrec)
 set(CPACK_PACKAGE_CONTACT "${POINTREC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

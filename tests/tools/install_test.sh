@@ -3,7 +3,8 @@
 # of the sources, as a user who is not root (nobody, when run as root), on a
 # PATH without lintian, valgrind, groff or Python. Then the installed
 # programs run, and the Debian package holds every program and manual page,
-# the licence, and versioned dependencies that cover what its binaries need.
+# the licence, and versioned dependencies that cover what its binaries need,
+# stripped.
 # Arguments: the source folder, then the companion programs.
 set -u
 source=$1
@@ -107,6 +108,13 @@ package_of() {  # package_of LIBRARY-PATH: the installed package that holds it
     done
 }
 dpkg-deb -x "$package" "$work/unpacked"
+# Stripped: no debug sections and no symbol table.
+for binary in "${programs[@]}"; do
+    sections=$(readelf -S -W "$work/unpacked/usr/bin/$binary") || fail "readelf cannot read $binary"
+    grep -q ' \.text ' <<<"$sections" || fail "readelf shows no sections of $binary"
+    unstripped=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^\.(debug|symtab)/) print $i }' <<<"$sections")
+    [ -z "$unstripped" ] || fail "the packaged $binary is not stripped: $(echo $unstripped)"
+done
 for binary in "${programs[@]}"; do
     binary=$work/unpacked/usr/bin/$binary
     for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do

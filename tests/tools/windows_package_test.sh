@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows package: a .zip that holds what a Windows user needs, each
 # program's .exe, the licence and a text for Windows users (in CR LF lines,
-# for Notepad), and nothing meant for developers.
+# for Notepad), and nothing meant for developers: the programs stripped.
 # Arguments: the Windows build folder, then the programs.
 set -u
 build=$1
@@ -30,5 +30,12 @@ done
 grep -q '^MIT License' "$folder/LICENSE.txt" || fail "LICENSE.txt does not hold the licence"
 for program; do
     grep -q "$program.exe" "$folder/README.txt" || fail "README.txt does not name $program.exe"
+done
+# Stripped: no debug sections (the mingw-w64 runtime the companions link brings nine).
+for program; do
+    sections=$(objdump -h "$folder/$program.exe") || fail "objdump cannot read $program.exe"
+    grep -q 'file format pei-x86-64' <<<"$sections" || fail "$program.exe is no x86-64 program file"
+    debug=$(awk '$2 ~ /^\.debug/ { print $2 }' <<<"$sections")
+    [ -z "$debug" ] || fail "$program.exe carries debug sections: $(echo $debug)"
 done
 echo "packaged: $(basename "$package"): $(echo $held)"
