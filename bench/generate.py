@@ -13,6 +13,8 @@ Shapes:
   long-numbers  numbers of 15 to 20 digits
   crlf          the typical lines ended by CR LF
   invalid       the typical lines with 30% of lines that make no record
+  wide          tab-separated: two numbers right-aligned in blanks, a UTF-8
+                label and 14 columns behind it that make no difference
 """
 import argparse
 import os
@@ -94,8 +96,44 @@ def invalid(rng):
     return made
 
 
+# A wide export: the two numbers right-aligned in columns of blanks, a label
+# in UTF-8 and the columns a record leaves out behind it.
+WIDE_NUMBER_WIDTH = 14
+WIDE_IGNORED_COLUMNS = 14
+PLACES = ("Zürich", "Kraków", "São_Paulo", "Malmö", "Ærøskøbing", "Αθήνα", "Москва", "東京", "İzmir", "Łódź",
+          "Besançon", "Reykjavík", "Øresund", "Škofja_Loka", "Málaga", "Köln", "Tromsø", "Hà_Nội")
+
+
+def ignored_columns(rng):
+    return [
+        "2026-%02d-%02d" % (rng.randrange(1, 13), rng.randrange(1, 29)),
+        "%02d:%02d:%02d" % (rng.randrange(24), rng.randrange(60), rng.randrange(60)),
+        str(rng.randrange(100000)),
+        "%.2f" % rng.uniform(0, 1000),
+        rng.choice(("yes", "no", "")),
+        "A%d" % rng.randrange(1000),
+        rng.choice(WORDS),
+        str(rng.randrange(-500, 500)),
+        "%.4f" % rng.uniform(-1, 1),
+        rng.choice(("EUR", "USD", "NOK", "PLN", "JPY")),
+        "%d%%" % rng.randrange(101),
+        rng.choice(PLACES),
+        "0x%04x" % rng.randrange(65536),
+        str(rng.randrange(10)),
+    ]
+
+
+def wide(rng):
+    first = "%d.%05d" % (rng.randrange(-20000, 20000), rng.randrange(100000))
+    second = "%d.%03d" % (rng.randrange(-20000, 20000), rng.randrange(1000))
+    label = "%s-%d" % (rng.choice(PLACES), rng.randrange(1000))
+    columns = [first.rjust(WIDE_NUMBER_WIDTH), second.rjust(WIDE_NUMBER_WIDTH), label] + ignored_columns(rng)
+    assert len(columns) == 3 + WIDE_IGNORED_COLUMNS
+    return "\t".join(columns).encode("utf-8")
+
+
 SHAPES = {"typical": typical, "short": short, "long-labels": long_label, "long-numbers": long_numbers,
-          "crlf": crlf, "invalid": invalid}
+          "crlf": crlf, "invalid": invalid, "wide": wide}
 
 
 def shape_input(shape, size=DEFAULT_BYTES):

@@ -3,8 +3,9 @@
 text, numpy to pack the records (type 2, total length, the two values times
 100000 rounded half away from zero, little-endian, the label and a NUL).
 
-It reads well-formed columns only: every line two numbers and one label,
-one separator character throughout, quotes only around a whole label, no
+It reads well-formed columns only: every line two numbers and one label
+(and as many columns behind it as every other line), one separator
+character throughout, quotes only around a whole label, no
 line that should be passed over. bench/run.py checks that it writes
 pointrec's bytes on each input before timing it there.
 
@@ -51,7 +52,8 @@ def main():
     parser.add_argument("--separator", default=",")
     arguments = parser.parse_args()
     try:
-        table = pandas.read_csv(sys.stdin.buffer, sep=arguments.separator, header=None,
+        # The first three columns, of however many a line has.
+        table = pandas.read_csv(sys.stdin.buffer, sep=arguments.separator, header=None, usecols=[0, 1, 2],
                                 names=["first", "second", "label"], dtype={"label": str},
                                 float_precision="round_trip", na_filter=False, encoding="latin-1", engine="c")
     except pandas.errors.EmptyDataError:

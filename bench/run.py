@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The benchmark: pointrec on six shapes of input (see generate.py), from a
+"""The benchmark: pointrec on seven shapes of input (see generate.py), from a
 regular file and from a pipe, output to /dev/null, side by side with
 
-  - a C converter written for speed (converter.c, cc -O2),
+  - a C converter written for speed (converter.c, built with cc -O2 and with
+    -O3; pointrec is held against the faster of the two),
   - the physical floor (physical_floor.c: 1 MiB reads and a memchr count of
     LF, nothing else), below which no conversion can go,
   - pandas' C CSV reader with numpy packing (pandas_peer.py), on the shapes
@@ -10,12 +11,13 @@ regular file and from a pipe, output to /dev/null, side by side with
   - optionally a second pointrec binary (--baseline, e.g. an older build),
 
 and, on the typical lines, the slow references (the floor of the one-byte
-design, floor.c; a Perl script, convert.pl; the Windows program under Wine).
-Every program is checked to write the same records first. Programs are
-interleaved run by run, so that load from other users of the machine falls
-on all of them alike; times are medians, and a ratio is the median of the
-ratios of runs made side by side. Then callgrind counts the instructions
-pointrec's own code executes per input byte on typical lines.
+design, floor.c; a Perl script, convert.pl; the Windows program under Wine,
+both builds of it where both are configured). Every program is checked to
+write the same records first. Programs are interleaved run by run, so that
+load from other users of the machine falls on all of them alike; times are
+medians, and a ratio is the median of the ratios of runs made side by side.
+Then callgrind counts the instructions per input byte on each shape (an
+empty input's count subtracted) and where pointrec's go on typical lines.
 
   bench/run.py [--quick] [--check-only] [--bytes N] [--runs R] [--fast-runs F]
                [--baseline PATH] [--shapes S,...] [--no-slow] [--no-wine]
@@ -38,17 +40,22 @@ ROOT = os.path.dirname(HERE)
 POINTREC = os.path.join(ROOT, "build", "native", "pointrec")
 WINDOWS_BUILD = os.path.join(ROOT, "build", "windows")
 WINDOWS_POINTREC = os.path.join(WINDOWS_BUILD, "pointrec.exe")
+# The Windows program in the MSVC dialect (clang-cl), timed beside the
+# mingw-w64 one when its build is configured.
+CLANG_CL_BUILD = os.path.join(ROOT, "build", "windows-clang-cl")
+CLANG_CL_POINTREC = os.path.join(CLANG_CL_BUILD, "pointrec.exe")
 WINE_DIR = "/usr/lib/wine"
 # The Wine file runs read the typical lines this many times over: on one copy
 # Wine's start-up, which moves between runs, weighs as much as the lines.
 WINE_FILE_COPIES = 4
 PANDAS_PEER = os.path.join(HERE, "pandas_peer.py")
+CONVERTER_LEVELS = ("-O2", "-O3")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "differential"))
 import line_model  # noqa: E402
 import generate  # noqa: E402
 
-SEPARATORS = {"short": " "}  # the column separator pandas is told; "," elsewhere
+SEPARATORS = {"short": " ", "wide": "\t"}  # the column separator pandas is told; "," elsewhere
 # Why pandas may not read a shape as pointrec does; run.py finds out by trying.
 PANDAS_LIMITS = {
     "invalid": "lines that make no record (a comment, a missing label, a number out of range, two "
@@ -165,6 +172,7 @@ def broken_promise(shape, data):
     if skipped:
         return f"{skipped} of {len(lines)} lines make no record"
     checks = {
+        "wide": wide_line_holds,
         "short": lambda line, record: len(line) == 5,
         "long-labels": lambda line, record: 80 <= len(record) - 14 <= 400 and b" " in record[13:],
         "long-numbers": lambda line, record: all(
@@ -176,6 +184,26 @@ def broken_promise(shape, data):
         if not checks[shape](line, record):
             return f"the line {line[:80]!r} is not of its shape"
     return None
+
+
+def wide_line_holds(line, record):
+    """A wide line: two numbers right-aligned in blanks to their width, then
+    the record's label, in UTF-8 with a character past ASCII, and the ignored
+    columns, all separated by tabs."""
+    columns = line.split(b"\t")
+    if len(columns) != 3 + generate.WIDE_IGNORED_COLUMNS:
+        return False
+    for number in columns[:2]:
+        digits = number.lstrip(b" ")
+        if (len(number) != generate.WIDE_NUMBER_WIDTH or digits == number
+                or not re.fullmatch(rb"-?[0-9]+\.[0-9]+", digits)):
+            return False
+    label = columns[2]
+    try:
+        label.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return record[13:-1] == label and max(label) >= 0x80
 
 
 def check_records(shapes, checked, peer, boundary_path, wine_env):
@@ -236,18 +264,41 @@ def check_records(shapes, checked, peer, boundary_path, wine_env):
     return readable
 
 
+def run_callgrind(command, input_path, via_pipe, out):
+    valgrind = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command
+    with open(input_path, "rb") as source:
+        feeder = subprocess.Popen(["cat", input_path], stdout=subprocess.PIPE) if via_pipe else None
+        subprocess.run(valgrind, stdin=feeder.stdout if feeder else source, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        if feeder:
+            feeder.stdout.close()
+            feeder.wait()
+
+
+def callgrind_total(command, input_path, via_pipe):
+    """Every instruction a run executes, start-up and the C library's included."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "callgrind.out")
+        run_callgrind(command, input_path, via_pipe, out)
+        with open(out) as counts:
+            for line in counts:
+                if line.startswith(("summary:", "totals:")):
+                    return int(line.split()[1])
+    raise SystemExit(f"callgrind wrote no total for {' '.join(command)}")
+
+
+def instructions_per_byte(command, input_path, empty_path, via_pipe):
+    """Instructions per input byte, the run on an empty input subtracted, so
+    that starting the program is not counted."""
+    return ((callgrind_total(command, input_path, via_pipe) - callgrind_total(command, empty_path, via_pipe))
+            / os.path.getsize(input_path))
+
+
 def callgrind_profile(command, input_path, via_pipe):
     """Instructions per function, from callgrind_annotate: [(count, function, object)]."""
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "callgrind.out")
-        valgrind = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command
-        with open(input_path, "rb") as source:
-            feeder = subprocess.Popen(["cat", input_path], stdout=subprocess.PIPE) if via_pipe else None
-            subprocess.run(valgrind, stdin=feeder.stdout if feeder else source, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=True)
-            if feeder:
-                feeder.stdout.close()
-                feeder.wait()
+        run_callgrind(command, input_path, via_pipe, out)
         report = subprocess.run(["callgrind_annotate", "--threshold=100", out], capture_output=True,
                                 text=True, check=True).stdout
     functions = []
@@ -323,9 +374,9 @@ def build(preset):
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def compile_c(scratch, name, source, *flags):
+def compile_c(scratch, name, source, *flags, optimisation="-O2"):
     binary = os.path.join(scratch, name)
-    subprocess.run(["cc", "-O2", *flags, "-o", binary, os.path.join(HERE, source)], check=True)
+    subprocess.run(["cc", optimisation, *flags, "-o", binary, os.path.join(HERE, source)], check=True)
     return binary
 
 
@@ -390,6 +441,9 @@ def main():
     if use_wine and not os.access(os.path.join(WINE_DIR, "wine64"), os.X_OK):
         print(f"Wine runs skipped: no {WINE_DIR}/wine64")
         use_wine = False
+    use_clang_cl = use_wine and os.path.exists(os.path.join(CLANG_CL_BUILD, "CMakeCache.txt"))
+    if use_clang_cl:
+        build("windows-clang-cl")
 
     scratch = tempfile.mkdtemp()
     wine = None
@@ -420,7 +474,9 @@ def main():
         with open(boundary_path, "wb") as out:
             out.write(boundary_input())
 
-        converter = compile_c(scratch, "converter", "converter.c")
+        # Each optimisation level of the C converter is timed; pointrec is held against the faster.
+        converters = {f"C converter {level}": compile_c(scratch, f"converter{level}", "converter.c",
+                                                         optimisation=level) for level in CONVERTER_LEVELS}
         # Lines across block ends are rare with 1 MiB blocks; 13-byte blocks make them common.
         converter_small_blocks = compile_c(scratch, "converter-small-blocks", "converter.c", "-DBLOCK=13")
         physical_floor = compile_c(scratch, "physical-floor", "physical_floor.c")
@@ -432,23 +488,28 @@ def main():
             wine = Wine(scratch)
             wine.start()
         windows = [wine.loader, WINDOWS_POINTREC] if wine else None
+        windows_clang_cl = [wine.loader, CLANG_CL_POINTREC] if wine and use_clang_cl else None
 
         every_shape = lambda command: {shape: command for shape in shapes}  # noqa: E731
-        checked = [("pointrec", every_shape([POINTREC]), True), ("C converter", every_shape([converter]), True),
-                   ("C converter with 13-byte blocks", every_shape([converter_small_blocks]), True)]
+        checked = [("pointrec", every_shape([POINTREC]), True)]
+        checked += [(name, every_shape([binary]), True) for name, binary in converters.items()]
+        checked.append(("C converter with 13-byte blocks", every_shape([converter_small_blocks]), True))
         if baseline:
             checked.append(("baseline", every_shape([baseline]), True))
         if slow:
             checked.append(("Perl", {"typical": perl}, False))
         if wine:
             checked.append(("Windows program under Wine", {"typical": windows}, True))
+        if windows_clang_cl:
+            checked.append(("Windows program (clang-cl) under Wine", {"typical": windows_clang_cl}, True))
         pandas_commands = check_records(shapes, checked, peer, boundary_path, wine.env if wine else None)
         if arguments.check_only:
             return
 
         # (name, its command on each shape it runs on, fast or slow)
-        programs = [("pointrec", every_shape([POINTREC]), True), ("C converter", every_shape([converter]), True),
-                    ("physical floor", every_shape([physical_floor]), True)]
+        programs = [("pointrec", every_shape([POINTREC]), True)]
+        programs += [(name, every_shape([binary]), True) for name, binary in converters.items()]
+        programs.append(("physical floor", every_shape([physical_floor]), True))
         if baseline:
             programs.append(("baseline", every_shape([baseline]), True))
         programs.append(("pandas", pandas_commands, False))
@@ -465,7 +526,9 @@ def main():
         print(f"machine: {machine_name()}")
         print(f"pointrec: {POINTREC} of commit {commit_of(ROOT)}" + (f"; baseline: {baseline}" if baseline else ""))
         if wine:
-            print(f"Wine: {wine.version()}; the Wine pipe runs read {arguments.wine_pipe_lines} lines")
+            print(f"Wine: {wine.version()}; the Wine pipe runs read {arguments.wine_pipe_lines} lines; Windows "
+                  f"programs: {os.path.relpath(WINDOWS_POINTREC, ROOT)} (mingw-w64)"
+                  + (f" and {os.path.relpath(CLANG_CL_POINTREC, ROOT)} (clang-cl)" if windows_clang_cl else ""))
         print()
 
         wine_pipe_path = os.path.join(scratch, "wine-pipe.txt")
@@ -489,10 +552,13 @@ def main():
                         if shape in commands and (fast or run < runs):
                             sample((name, shape, source), run, commands[shape], paths["full"], source == "pipe")
             if wine and run < wine_file_runs:
-                # The two programs one after the other on the same input, and each on an empty one.
-                sample(("Wine", "wine-file", "file"), run, windows, wine_file_path, False, wine.env)
+                # The programs one after the other on the same input, and each on an empty one; the
+                # two Windows builds take turns at going first.
+                builds = [("Wine", windows)] + ([("Wine clang-cl", windows_clang_cl)] if windows_clang_cl else [])
+                for name, command in builds[::-1] if run % 2 else builds:
+                    sample((name, "wine-file", "file"), run, command, wine_file_path, False, wine.env)
+                    sample((name, "empty", "file"), run, command, empty_path, False, wine.env)
                 sample(("pointrec", "wine-file", "file"), run, [POINTREC], wine_file_path, False)
-                sample(("Wine", "empty", "file"), run, windows, empty_path, False, wine.env)
                 sample(("pointrec", "empty", "file"), run, [POINTREC], empty_path, False)
             if run >= runs:
                 continue
@@ -533,18 +599,23 @@ def main():
             print(f"pandas on an empty input (starting Python and importing pandas): "
                   f"{median[('pandas', 'empty', 'file')][0]:.3f} s")
         print()
-        references = [name for name in ("C converter", "physical floor", "pandas", "baseline")
-                      if any(name == program for program, _, _ in programs)]
-        print("Summary: pointrec's time and its ratio to each reference's (median of the runs side by side):")
+        references = ["C converter"] + [name for name in ("physical floor", "pandas", "baseline")
+                                        if any(name == program for program, _, _ in programs)]
+        print("Summary: pointrec's time and its ratio to each reference's (median of the runs side by side); "
+              "the C converter's is the faster build's on that input (lower median wall time), named in brackets:")
         print()
         print("| shape | input | pointrec | " + " | ".join(f"/ {name}" for name in references) + " |")
         print("|---|---|---|" + "---|" * len(references))
         for shape in shapes:
             for source in ("file", "pipe"):
-                ratios = [median_ratio(samples, ("pointrec", shape, source), (name, shape, source))
-                          for name in references]
+                faster = min(converters, key=lambda name: median[(name, shape, source)][0])
+                cells = []
+                for name in references:
+                    against = faster if name == "C converter" else name
+                    cell = shown_ratio(median_ratio(samples, ("pointrec", shape, source), (against, shape, source)))
+                    cells.append(f"{cell} ({faster.split()[-1]})" if name == "C converter" else cell)
                 print(f"| {shape} | {source} | {median[('pointrec', shape, source)][0]:.3f} s | "
-                      + " | ".join(shown_ratio(ratio) for ratio in ratios) + " |")
+                      + " | ".join(cells) + " |")
         if slow:
             print()
             print("The slow references on the typical lines:")
@@ -579,18 +650,58 @@ def main():
                 print(f"| {'regular file' if source == 'file' else 'pipe (one-byte reads under Wine)'} | "
                       f"{lines} | {wine_wall:.3f} ({wine_empty:.3f}) | {posix_wall:.3f} ({posix_empty:.3f}) | "
                       f"{wine_cost * 1e6:.3f} | {posix_cost * 1e6:.3f} | {shown_ratio(wine_cost / posix_cost)} |")
+                if source == "file" and windows_clang_cl:
+                    clang_wall = median[("Wine clang-cl", key, source)][0]
+                    clang_empty = median[("Wine clang-cl", "empty", source)][0]
+                    clang_cost = (clang_wall - clang_empty) / lines
+                    print(f"| regular file, the clang-cl build | {lines} | {clang_wall:.3f} ({clang_empty:.3f}) | "
+                          f"{posix_wall:.3f} ({posix_empty:.3f}) | {clang_cost * 1e6:.3f} | {posix_cost * 1e6:.3f} | "
+                          f"{shown_ratio(clang_cost / posix_cost)} |")
+            if windows_clang_cl:
+                print()
+                print(f"The clang-cl build over the mingw-w64 build per line under Wine, from a file (the median of "
+                      f"the {wine_file_runs} runs' ratios, each program's empty run of that round subtracted): "
+                      f"{shown_ratio(per_line_ratio(samples, 'Wine clang-cl', 'Wine'))}")
             # Under Wine a Unix pipe cannot be peeked, so the program reads it a byte at a time.
             wine.stop()
             wine = None
 
-        profile_typical_lines(scratch, converter, profile_breakdown=not quick)
+        instructions_by_shape(shapes, converters, empty_path)
+        profile_typical_lines(scratch, converters, profile_breakdown=not quick)
     finally:
         if wine:
             wine.stop()
         shutil.rmtree(scratch)
 
 
-def profile_typical_lines(scratch, converter, profile_breakdown):
+def per_line_ratio(samples, numerator, denominator):
+    """The median over the rounds of the Wine file runs of one program's cost
+    per line over another's, each less its own run on an empty input."""
+    def costs(name):
+        empty = {run: wall for run, wall, _ in samples[(name, "empty", "file")]}
+        return {run: wall - empty[run] for run, wall, _ in samples[(name, "wine-file", "file")]}
+    over, under = costs(numerator), costs(denominator)
+    return statistics.median(over[run] / under[run] for run in over if under.get(run, 0) > 0)
+
+
+def instructions_by_shape(shapes, converters, empty_path):
+    """callgrind's count of every instruction a run executes, start-up and
+    the C library's included, less the count on an empty input, per input
+    byte, on the small input of each shape."""
+    print()
+    print("Instructions per input byte (callgrind; every instruction of the run, the C library's included, less "
+          "those of a run on an empty input), on the 200 KB input of each shape:")
+    print()
+    print("| shape | bytes | pointrec, file | pointrec, pipe | " + " | ".join(f"{name}, file" for name in converters)
+          + " |")
+    print("|---|---|---|---|" + "---|" * len(converters))
+    for shape, paths in shapes.items():
+        cells = [instructions_per_byte([POINTREC], paths["small"], empty_path, via_pipe) for via_pipe in (False, True)]
+        cells += [instructions_per_byte([binary], paths["small"], empty_path, False) for binary in converters.values()]
+        print(f"| {shape} | {os.path.getsize(paths['small'])} | " + " | ".join(f"{cell:.1f}" for cell in cells) + " |")
+
+
+def profile_typical_lines(scratch, converters, profile_breakdown):
     """Instructions per input byte on 20,000 typical lines (callgrind) and system calls per line (strace)."""
     small_path = os.path.join(scratch, "callgrind.txt")
     data = b"".join(generate.shape_input("typical", 600000).splitlines(keepends=True)[:20000])
@@ -623,11 +734,12 @@ def profile_typical_lines(scratch, converter, profile_breakdown):
             for name, per_byte, share in top:
                 print(f"| `{name}` | {per_byte:.2f} | {share * 100:.1f}% |")
     print()
-    functions = callgrind_profile([converter], small_path, False)
-    converter_own = sum(count for count, _, where in functions if where == os.path.realpath(converter))
-    print(f"callgrind, the C converter on the same lines from a file: {converter_own / small_size:.1f} "
-          f"instructions per input byte in its own code "
-          f"({sum(count for count, _, _ in functions) / small_size:.1f} with the C library and start-up)")
+    for name, converter in converters.items():
+        functions = callgrind_profile([converter], small_path, False)
+        converter_own = sum(count for count, _, where in functions if where == os.path.realpath(converter))
+        print(f"callgrind, the {name} on the same lines from a file: {converter_own / small_size:.1f} "
+              f"instructions per input byte in its own code "
+              f"({sum(count for count, _, _ in functions) / small_size:.1f} with the C library and start-up)")
     if shutil.which("strace"):
         for via_pipe in (False, True):
             calls = system_calls_per_line(small_path, via_pipe, 20000)
