@@ -317,7 +317,9 @@ def own_code_breakdown(input_path, via_pipe, top, program=POINTREC):
     size = os.path.getsize(input_path)
     binary = os.path.realpath(program)
     functions = callgrind_profile([program], input_path, via_pipe)
-    own = [(count, re.sub(r"\(.*", "", name)) for count, name, where in functions if where == binary and name]
+    # The name without its argument list ("(anonymous namespace)::" is no argument list).
+    own = [(count, re.sub(r"\(.*", "", name.replace("(anonymous namespace)::", "")))
+           for count, name, where in functions if where == binary and name]
     total = sum(count for count, _ in own)
     everything = sum(count for count, _, _ in functions)
     return total / size, everything / size, [(name, count / size, count / total) for count, name in own[:top]]
