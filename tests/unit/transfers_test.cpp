@@ -449,6 +449,20 @@ TEST(Transfers, ALineWhoseFirstByteWasTakenIsNotGivenBackInPart) {
     EXPECT_EQ(fake::input_left(), "5 6 c\n");
 }
 
+// A begun line of more CRs than the window holds, in a pipe that shows it a
+// chunk at a time: the window never keeps more of it than it has room for.
+TEST(Transfers, ABegunLineLongerThanTheWindowIsReadWhole) {
+    const std::string crs(2 * WINDOW_CAPACITY + 5000, '\r');
+    fake::Script script;
+    script.input = "1 2 " + crs + "x\n3 4 y\n";
+    script.kinds[0] = HandleKind::pipe;
+    script.kinds[1] = HandleKind::file;
+    script.pipe_chunk = 4093;
+    EXPECT_EQ(run_program(script), 0U);
+    EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "x") + record(300000, 400000, "y"));
+    EXPECT_EQ(fake::input_left(), "");
+}
+
 TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
     const Expected expected = mixed_input(300);
     struct Case {
