@@ -131,6 +131,24 @@ POINTREC_ALWAYS_INLINE const char* skip_blanks_in(const char* text) {
     return text;
 }
 
+// The blanks in front of a field of a line's text, sixteen bytes at a time
+// where that many may be read before limit: a right-aligned column pads
+// its numbers with a run of them.
+POINTREC_ALWAYS_INLINE const char* skip_line_blanks_within(const char* text, const char* limit) {
+    if (static_cast<unsigned char>(*text) >= BLANK_BOUND) return text;
+#if defined(__SSE2__)
+    for (; limit - text >= 16; text += 16) {
+        const Bytes16 bytes = load_sixteen(text);
+        // A line's blanks: space, HT, VT and FF (LF and CR end it).
+        const uint32_t blanks =
+            mask_bits(static_cast<Mask16>((bytes == sixteen_of(' ')) | (bytes == sixteen_of('\t')) |
+                                          (bytes == sixteen_of('\v')) | (bytes == sixteen_of('\f'))));
+        if (blanks != 0xFFFF) return text + trailing_zero_bits(~blanks);
+    }
+#endif
+    return skip_blanks_in<TextEnd::line>(text);
+}
+
 // The token whose first character is at begin (neither a blank nor the text's end).
 template <TextEnd kind>
 POINTREC_ALWAYS_INLINE Token token_at(const char* begin, const char* limit) {
@@ -487,7 +505,7 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
-    const char* digits = skip_blanks_in<TextEnd::line>(text);
+    const char* digits = skip_line_blanks_within(text, limit);
     const bool negative = take_sign(&digits);
     if (is_lone_digit(digits)) return read_lone_digit(digits, negative, places, end, value);
 #if defined(__SSE2__)
