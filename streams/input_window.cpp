@@ -102,7 +102,10 @@ InputResult refill_by_mode(InputWindow& window, uint64_t keep_from) {
 
 InputResult window_refill(InputWindow& window, uint64_t keep_from) {
     InputResult result = refill_by_mode(window, keep_from);
-    mark_line_breaks(window.line_breaks, window.bytes, window.next, window.end);
+    // Only new bytes are marked: with none, what the window holds is handed
+    // out already, or kept for a pipe that shows nothing behind it.
+    if (result.status == InputStatus::bytes)
+        mark_line_breaks(window.line_breaks, window.bytes, window.next, window.end);
     return result;
 }
 
