@@ -73,7 +73,8 @@ zcat "$docs/changelog.gz" | head -1 | grep -q "^pointrec ($version)" || fail "th
 # A clone nobody may write to builds in a folder of the user's choosing.
 mkdir "$work/readonly"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/readonly" -xf -
-chmod -R a-w "$work/readonly"
+# Readable and runnable by everyone (the copy of a clone in a private folder would not be), written by no one.
+chmod -R a+rX,a-w "$work/readonly"
 "${as_user[@]}" POINTREC_BUILD_DIR="$work/home/elsewhere" "$work/readonly/scripts/run" --version \
     >"$work/readonly.out" 2>"$work/readonly.log" || { cat "$work/readonly.log"; fail "scripts/run in a read-only clone"; }
 [ "$(tr -d '\r' <"$work/readonly.out")" = "pointrec $version" ] || fail "scripts/run --version in a read-only clone"
