@@ -28,8 +28,14 @@ static_assert(STAGED_SLACK >= 15, "a block past the label's end stays within the
 
 void copy_label(unsigned char* destination, const PointRecord& record) {
     const uint32_t size = static_cast<uint32_t>(record.label_length);
+    const int64_t readable = record.readable - record.label;
+    // Most labels are one block.
+    if (size <= 16 && readable >= 16) {
+        POINTREC_COPY_BYTES(destination, record.label, 16);
+        return;
+    }
     const uint32_t blocks = (size + 15) / 16;
-    if (record.readable - record.label < static_cast<int64_t>(blocks) * 16) {
+    if (readable < static_cast<int64_t>(blocks) * 16) {
         copy_run(reinterpret_cast<char*>(destination), record.label, size);
         return;
     }

@@ -110,7 +110,9 @@ int32_t write_text(Handle handle, TextArg text) {
 
 POINTREC_LINE_PATH unsigned char* stage_record(Handle handle, uint32_t size) {
     if (handle == nullptr) return nullptr;
-    TransferFailure failure = {};
+    // Only the kind is set here: the rest is filled in when a flush fails.
+    TransferFailure failure;
+    failure.kind = TransferFailure::Kind::none;
     unsigned char* at = transfer_stage_record(run_transfer, handle, size, &failure);
     if (failed(failure)) report_failure(failure);
     return at;

@@ -151,6 +151,8 @@ void decide_output(Transfer& transfer) {
 }
 
 bool staged(Transfer& transfer, Handle handle) {
+    // Once decided, the batch's handle is the staged stream's, or null.
+    if (handle == transfer.batch.handle) return transfer.stages_output;
     if (!transfer.output_decided && handle == transfer.streams.output) decide_output(transfer);
     return transfer.stages_output && handle == transfer.batch.handle;
 }
@@ -218,6 +220,8 @@ POINTREC_LINE_PATH void transfer_begin_line(Transfer& transfer) {
 }
 
 POINTREC_LINE_PATH bool transfer_reads_ahead(Transfer& transfer, Handle handle) {
+    // Once decided, the window's handle is the stream read ahead, or null.
+    if (handle == transfer.window.handle) return transfer.reads_ahead;
     if (!transfer.input_decided && handle == transfer.streams.input) decide_input(transfer);
     return transfer.reads_ahead && handle == transfer.window.handle;
 }

@@ -28,7 +28,13 @@ inline uint32_t next_line_break(const uint64_t* marks, uint32_t from, uint32_t e
     uint32_t word = from / MARKED_BYTES;
     const uint32_t shift = from % MARKED_BYTES;
     // The 64 bytes from `from` on at once: most lines end within them.
+#if defined(__SIZEOF_INT128__)
+    // As one shift of the pair, which the machine does in one instruction.
+    const unsigned __int128 pair = static_cast<unsigned __int128>(marks[word + 1]) << MARKED_BYTES | marks[word];
+    const uint64_t ahead = static_cast<uint64_t>(pair >> shift);
+#else
     const uint64_t ahead = (marks[word] >> shift) | (marks[word + 1] << 1 << (MARKED_BYTES - 1 - shift));
+#endif
     if (ahead != 0) {
         const uint32_t at = from + trailing_zero_bits(ahead);
         return at < end ? at : end;
