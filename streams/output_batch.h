@@ -52,10 +52,10 @@ void batch_start(OutputBatch& batch, platform::Handle handle, uint32_t whole_wri
 // Empties the batch.
 void batch_clear(OutputBatch& batch);
 
-// Whether a record of size bytes fits.
-inline bool batch_has_room(const OutputBatch& batch, uint32_t size) {
-    return size <= BATCH_CAPACITY - batch.length && batch.record_count < BATCH_RECORDS;
-}
+// Whether a record of size bytes (at least SMALLEST_RECORD) fits. Bytes
+// alone tell: records that small cannot outnumber BATCH_RECORDS.
+inline bool batch_has_room(const OutputBatch& batch, uint32_t size) { return size <= BATCH_CAPACITY - batch.length; }
+static_assert(BATCH_CAPACITY / SMALLEST_RECORD < BATCH_RECORDS, "a full batch of the smallest records has their room");
 
 // Stages a record of size bytes for the line from line_start to line_end and
 // returns where its bytes go. The caller has made room for it.

@@ -50,7 +50,11 @@ TEST(OutputBatch, AShortWriteIsAnsweredWithTheRecordItFellIn) {
 TEST(OutputBatch, TheBatchFillsByBytesBeforeItRunsOutOfRecords) {
     auto batch = std::make_unique<OutputBatch>();
     batch_start(*batch, fake::OUTPUT_HANDLE, 0);
-    while (batch_has_room(*batch, SMALLEST_RECORD)) batch_stage(*batch, SMALLEST_RECORD, 0, 0);
+    while (batch_has_room(*batch, SMALLEST_RECORD)) {
+        // Each record's bookkeeping stays within its arrays.
+        ASSERT_LT(batch->record_count, BATCH_RECORDS);
+        batch_stage(*batch, SMALLEST_RECORD, 0, 0);
+    }
     EXPECT_GT(batch->length + SMALLEST_RECORD, BATCH_CAPACITY);
 }
 
