@@ -19,7 +19,7 @@ namespace {
 
 // The input pipe is grown to this; a few windows' worth is enough for its
 // writer to keep going, and it counts against its user's pipe allowance.
-constexpr int GROWN_INPUT_PIPE_SIZE = 1 << 18;
+constexpr int GROWN_INPUT_PIPE_SIZE = 1 << 20;
 // What an unprivileged process may set by default (/proc/sys/fs/pipe-max-size).
 constexpr int MOST_PIPE_SIZE = 1 << 20;
 

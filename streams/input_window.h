@@ -14,7 +14,9 @@
 #ifdef POINTREC_SMALL_BUFFERS
 inline constexpr uint32_t WINDOW_CAPACITY = 4096;
 #else
-inline constexpr uint32_t WINDOW_CAPACITY = 65536;
+// A pipe is peeked and consumed once a window: fewer, larger rounds cost
+// fewer system calls for the same bytes.
+inline constexpr uint32_t WINDOW_CAPACITY = 262144;
 #endif
 
 enum class InputMode : uint8_t {

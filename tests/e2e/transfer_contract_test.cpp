@@ -541,7 +541,7 @@ TEST(TransferContract, TheInputPipeIsGrownWhileReadAndGetsItsSizeBack) {
         int start;  // 0 for a new pipe's own size
         int while_read;
     };
-    const SizeCase sizes[] = {{0, 256 * KiB}, {4 * KiB, 256 * KiB}, {1024 * KiB, 1024 * KiB}};
+    const SizeCase sizes[] = {{0, 1024 * KiB}, {4 * KiB, 1024 * KiB}, {1024 * KiB, 1024 * KiB}};
     for (const SizeCase& c : sizes) {
         for (int stop : {0, SIGTERM}) {
             SCOPED_TRACE("a pipe of " + std::to_string(c.start) + " bytes, " + (stop == 0 ? "input ended" : "SIGTERM"));

@@ -10,16 +10,19 @@
 
 #include "fixture.h"
 #include "literals/fixed_texts.h"
+#include "streams/input_window.h"
 #include "streams/progress.h"
 
 namespace {
 
 using platform::HandleKind;
 
-// 6,000 lines of 50 bytes: five blocks of input read ahead.
+// Lines of 50 bytes: about five blocks of input read ahead.
+constexpr int LONG_INPUT_LINES = 5 * static_cast<int>(WINDOW_CAPACITY) / 50;
+
 std::string long_input() {
     std::string input;
-    for (int i = 0; i < 6000; ++i) input += "1 2 " + std::string(45, 'a') + "\n";
+    for (int i = 0; i < LONG_INPUT_LINES; ++i) input += "1 2 " + std::string(45, 'a') + "\n";
     return input;
 }
 
@@ -42,7 +45,7 @@ TEST(Progress, ALongRunAtATerminalShowsItsProgressAndErasesItBeforeTheSummary) {
         ASSERT_EQ(run_program(script), 0U);
         const std::string error = fake::written_to(fake::ERROR_HANDLE);
         ASSERT_EQ(error.substr(0, banner().size()), banner());
-        const std::string tail = summary(6000);
+        const std::string tail = summary(LONG_INPUT_LINES);
         ASSERT_GE(error.size(), banner().size() + tail.size());
         ASSERT_EQ(error.substr(error.size() - tail.size()), tail);
         std::string middle = error.substr(banner().size(), error.size() - banner().size() - tail.size());
@@ -62,7 +65,8 @@ TEST(Progress, ALongRunAtATerminalShowsItsProgressAndErasesItBeforeTheSummary) {
         }
         EXPECT_GE(lines, 1);
         EXPECT_EQ(std::regex_replace(middle, LINE, ""), "") << "other bytes between the lines";
-        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE).size(), 6000 * record(1, 2, std::string(45, 'a')).size());
+        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE).size(),
+                  LONG_INPUT_LINES * record(1, 2, std::string(45, 'a')).size());
     }
 }
 
@@ -84,13 +88,14 @@ TEST(Progress, NoLineWhereNoPersonReadsStandardErrorOrWhereTheRecordsGoToTheSame
         script.interactive[2] = c.error_interactive;
         script.clock_step = c.clock_step;
         ASSERT_EQ(run_program(script), 0U);
-        EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(6000));
+        EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(LONG_INPUT_LINES));
     }
 }
 
 TEST(Progress, AStopErasesTheLine) {
     fake::Script script = progress_script(HandleKind::file);
-    script.stop_after_input = 250000;
+    // In the fourth block of input.
+    script.stop_after_input = 3 * WINDOW_CAPACITY + WINDOW_CAPACITY / 2;
     EXPECT_EQ(run_program(script), fake::STOP_STATUS);
     const std::string error = fake::written_to(fake::ERROR_HANDLE);
     ASSERT_GT(error.size(), banner().size());

@@ -51,6 +51,12 @@ Expected mixed_input(int groups) {
     return expected;
 }
 
+// Groups of mixed_input that fill the window once and a half: a run that crosses its edge.
+int window_and_a_half_groups() {
+    const size_t group = mixed_input(1).input.size();
+    return static_cast<int>((WINDOW_CAPACITY + WINDOW_CAPACITY / 2) / group + 1);
+}
+
 struct InputKind {
     const char* name;
     HandleKind kind;
@@ -97,7 +103,7 @@ fake::Script script_for(const InputKind& input, const std::string& bytes, Handle
 }
 
 TEST(Transfers, EveryInputKindConvertsTheWholeInputAndLeavesNothing) {
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     for (const InputKind& input : INPUT_KINDS) {
         SCOPED_TRACE(input.name);
         EXPECT_EQ(run_program(script_for(input, expected.input, HandleKind::file)), 0U);
@@ -108,7 +114,7 @@ TEST(Transfers, EveryInputKindConvertsTheWholeInputAndLeavesNothing) {
 }
 
 TEST(Transfers, AShortWriteIsChargedToItsFieldAndLeavesTheInputBehindItsLine) {
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     const size_t first_label = 13;
     const size_t second_record = expected.record_starts[1];
     const size_t limits[] = {0,
@@ -196,7 +202,7 @@ TEST(Transfers, APipeTakesTheBatchInWholeWritesOfAtMostAPage) {
     const struct {
         const char* name;
         Expected expected;
-    } inputs[] = {{"mixed lines", mixed_input(300)}, {"short lines", short_lines}};
+    } inputs[] = {{"mixed lines", mixed_input(window_and_a_half_groups())}, {"short lines", short_lines}};
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
         const Expected& expected = input.expected;
@@ -271,7 +277,7 @@ TEST(Transfers, WhileBlockedTheInputIsNotedAsAStopWouldLeaveIt) {
     // (as the Windows break handler's fallback does), no record has gone
     // out: the file must go back to where the run began to read it, as the
     // stop itself leaves it when nothing more goes out.
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     fake::Script script;
     script.input = expected.input;
     script.kinds[0] = HandleKind::file;
@@ -286,12 +292,12 @@ TEST(Transfers, WhileBlockedTheInputIsNotedAsAStopWouldLeaveIt) {
     // blocked, the input goes back no further than behind the records that
     // went out before it (here a full batch, before the stop came).
     const Expected longer = mixed_input(6000);
-    ASSERT_GT(longer.input.size(), 3U * 65536U);
+    ASSERT_GT(longer.input.size(), 3U * WINDOW_CAPACITY);
     fake::Script stopping = script;
     stopping.input = longer.input;
     stopping.kinds[1] = HandleKind::pipe;
     stopping.stop_at_output_write = -1;
-    stopping.stop_after_input = 65536 + 1;
+    stopping.stop_after_input = WINDOW_CAPACITY + 1;
     stopping.output_room_without_waiting = 0;
     EXPECT_EQ(run_program(stopping), fake::STOP_STATUS);
     const size_t consumed = longer.input.size() - fake::input_left().size();
@@ -341,7 +347,7 @@ TEST(Transfers, StandardOutputAndErrorSharingAHandleKeepTheirOrder) {
 // and that must not move the input left behind the first failing line; a
 // failed read's report goes out on it, behind the records before it.
 TEST(Transfers, StandardOutputAndErrorSharingAHandleEndAsOneByteWritesWould) {
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     const size_t second_record = expected.record_starts[1];
     for (const InputKind& input : INPUT_KINDS) {
         SCOPED_TRACE(input.name);
@@ -371,9 +377,9 @@ TEST(Transfers, StandardOutputAndErrorSharingAHandleEndAsOneByteWritesWould) {
 }
 
 TEST(Transfers, AFailedReadComesAfterTheRecordsBeforeIt) {
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     // The read fails in the middle of the second window.
-    const size_t failure_at = 65536 + 1000;
+    const size_t failure_at = WINDOW_CAPACITY + 1000;
     size_t converted = 0;
     while (converted < expected.line_ends.size() && expected.line_ends[converted] <= failure_at) ++converted;
     for (const InputKind& input : INPUT_KINDS) {
@@ -464,7 +470,7 @@ TEST(Transfers, ABegunLineLongerThanTheWindowIsReadWhole) {
 }
 
 TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
-    const Expected expected = mixed_input(300);
+    const Expected expected = mixed_input(window_and_a_half_groups());
     struct Case {
         const char* name;
         int64_t stop_after_input;
@@ -479,9 +485,9 @@ TEST(Transfers, AStopRequestEndsTheRunBetweenLines) {
     };
     const Case cases[] = {
         {"between lines", 1000, -1, -1, false},
-        {"between lines in a later window", 70000, -1, -1, false},
+        {"between lines in a later window", WINDOW_CAPACITY + 4464, -1, -1, false},
         {"while taking input", -1, 1, -1, true},
-        {"with the output blocked after a few records", 70000, -1, 4000, false},
+        {"with the output blocked after a few records", WINDOW_CAPACITY + 4464, -1, 4000, false},
         {"with the output blocked at once", 1000, -1, 0, false},
         // The stop comes while the pipe is full, between two writes of the batch.
         {"during the second write to a full pipe", -1, -1, 0, true, HandleKind::pipe, 1},
