@@ -12,6 +12,8 @@
 
 namespace {
 
+using platform::HandleKind;
+
 struct LineCase {
     std::string line;
     std::string record;  // empty when the line is skipped
@@ -82,6 +84,30 @@ TEST(Conversion, CarriageReturnsNulsAndLongLines) {
     // The piece behind the second long line begins with "M": it does not parse.
     EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), expected);
     EXPECT_EQ(fake::written_to(fake::ERROR_HANDLE), banner() + summary(4));
+}
+
+// A record staged whole copies its label a block at a time, reading on past
+// the label only where the line's bytes may be read that far: a line read a
+// byte at a time, or taken around a CR, lies in a buffer of its own length.
+TEST(Conversion, AShortLabelAtTheEndOfAFullLineBufferIsCopiedWithoutReadingPastIt) {
+    const std::string line = "1 2 " + std::string(1016, ' ') + "abc";  // 1023 characters
+    const struct {
+        const char* name;
+        HandleKind input;
+        std::string text;
+    } cases[] = {
+        {"read a byte at a time", HandleKind::other, line + "\n"},
+        {"read ahead, the line taken around a CR", HandleKind::file, "1\r 2 " + std::string(1015, ' ') + "abc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Script script;
+        script.input = c.text;
+        script.kinds[0] = c.input;
+        script.kinds[1] = HandleKind::file;
+        EXPECT_EQ(run_program(script), 0U);
+        EXPECT_EQ(fake::written_to(fake::OUTPUT_HANDLE), record(100000, 200000, "abc"));
+    }
 }
 
 // A line handed over whole is cut as standard input cuts it: only its first
