@@ -61,8 +61,13 @@ bool open_input_pipe(int descriptor) {
 }  // namespace
 
 void posix::restore_input_pipe() {
-    // Refused while the pipe holds more than its old size: it then stays grown.
-    if (input_pipe.grown != -1) fcntl(input_pipe.grown, F_SETPIPE_SZ, input_pipe.original_size);
+    // Refused while the pipe holds more than its old size: it is then made
+    // the smallest size, doubling from the old one, that holds what is left.
+    if (input_pipe.grown != -1) {
+        for (int size = input_pipe.original_size; size > 0 && size < GROWN_INPUT_PIPE_SIZE; size *= 2) {
+            if (fcntl(input_pipe.grown, F_SETPIPE_SZ, size) != -1) break;
+        }
+    }
     input_pipe.grown = -1;
 }
 

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -351,6 +352,20 @@ bool CoProcess::read_output(size_t count, int timeout_ms, std::string* bytes) {
 }
 
 int CoProcess::input_pipe_size() const { return fcntl(input_reader_, F_GETPIPE_SZ); }
+
+int CoProcess::input_pipe_held() const {
+    int held = -1;
+    return ioctl(input_reader_, FIONREAD, &held) == 0 ? held : -1;
+}
+
+int CoProcess::end_unread(int stop_signal) {
+    kill(child_, stop_signal);
+    int status = 0;
+    while (waitpid(child_, &status, 0) == -1 && errno == EINTR) {
+    }
+    child_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
 
 RunResult CoProcess::finish(int stop_signal) {
     if (stop_signal != 0) {

@@ -79,8 +79,12 @@ public:
     bool write_input(const std::string& bytes);
     // Exactly count bytes of output, or false once timeout_ms has passed without them.
     bool read_output(size_t count, int timeout_ms, std::string* bytes);
-    // The input pipe's size now (F_GETPIPE_SZ).
+    // The input pipe's size now (F_GETPIPE_SZ), and the bytes it holds (FIONREAD).
     int input_pipe_size() const;
+    int input_pipe_held() const;
+    // Sends stop_signal and waits for the program's end, reading none of its
+    // output meanwhile; answers the signal that ended it, or 0.
+    int end_unread(int stop_signal);
     // Ends the input (or, with stop_signal, sends that signal instead), then
     // collects the rest of both outputs, the status and the input pipe's size.
     RunResult finish(int stop_signal = 0);

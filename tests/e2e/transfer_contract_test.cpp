@@ -557,6 +557,28 @@ TEST(TransferContract, TheInputPipeIsGrownWhileReadAndGetsItsSizeBack) {
             EXPECT_EQ(result.input_pipe_size, c.start == 0 ? fresh_size : c.start);
         }
     }
+    // Stopped with more left in it than its old size holds, the pipe cannot
+    // have that size again: it gets the smallest size, doubling from the old
+    // one, that holds what is left, not the grown one.
+    for (int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
+        CoProcess program({false, false, 64 * KiB});
+        const std::string line = "1 2 a\n";
+        std::string got;
+        ASSERT_TRUE(program.write_input(line));
+        ASSERT_TRUE(program.read_output(record(100000, 200000, "a").size(), 10000, &got));
+        ASSERT_EQ(program.input_pipe_size(), 1024 * KiB);
+        // 200 KB more, whose records fill the output pipe nobody reads: the
+        // program blocks with most of them still in the input pipe.
+        std::string lines;
+        while (lines.size() < 200 * KiB) lines += line;
+        ASSERT_TRUE(program.write_input(lines));
+        usleep(300000);
+        EXPECT_EQ(program.end_unread(stop), stop);
+        const int held = program.input_pipe_held();
+        ASSERT_GT(held, 128 * KiB) << "the scene needs more left than half the size expected";
+        EXPECT_EQ(program.input_pipe_size(), 256 * KiB) << held << " bytes left";
+    }
 }
 
 // Where every write stays visible as one read, a packet-mode pipe, each
