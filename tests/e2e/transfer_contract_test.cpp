@@ -569,11 +569,11 @@ TEST(TransferContract, TheInputPipeIsGrownWhileReadAndGetsItsSizeBack) {
         ASSERT_TRUE(program.read_output(record(100000, 200000, "a").size(), 10000, &got));
         ASSERT_EQ(program.input_pipe_size(), 1024 * KiB);
         // 200 KB more, whose records fill the output pipe nobody reads: the
-        // program blocks with most of them still in the input pipe.
+        // program can give up no more of them than that pipe takes, whenever
+        // the stop comes.
         std::string lines;
         while (lines.size() < 200 * KiB) lines += line;
         ASSERT_TRUE(program.write_input(lines));
-        usleep(300000);
         EXPECT_EQ(program.end_unread(stop), stop);
         const int held = program.input_pipe_held();
         ASSERT_GT(held, 128 * KiB) << "the scene needs more left than half the size expected";
