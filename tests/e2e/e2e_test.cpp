@@ -157,12 +157,9 @@ TEST(EndToEnd, TerminalSettingsArePutBackAtEveryExit) {
         {"termination signal", "1 2 typed\n", "", -1, SIGTERM, ""},
     };
     for (const auto& c : cases) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal, 0);
+        int master = -1;
+        int terminal = -1;
+        ASSERT_TRUE(open_terminal_pair(&master, &terminal));
         termios before;
         ASSERT_EQ(tcgetattr(terminal, &before), 0);
         before.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);

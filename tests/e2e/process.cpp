@@ -113,6 +113,13 @@ void drain(int descriptor, std::string& into, bool* open, std::vector<size_t>* r
 
 }  // namespace
 
+bool open_terminal_pair(int* master, int* slave) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return false;
+    *slave = open(ptsname(*master), O_RDWR | O_NOCTTY);
+    return *slave >= 0;
+}
+
 RunResult run_program(const RunOptions& options) {
     std::vector<std::string> command = program_command(options.null_slot, options.launcher);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());

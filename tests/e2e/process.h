@@ -58,6 +58,10 @@ RunResult run_program(const RunOptions& options);
 int start_command(const std::vector<std::string>& command, int input, int output, int error,
                   const std::vector<int>& ignored = {});
 
+// A pseudo-terminal: its master end and an open slave end, neither the
+// caller's controlling terminal; false when the system has none to give.
+bool open_terminal_pair(int* master, int* slave);
+
 // Everything a descriptor gives until its end, or, when non-blocking, until nothing waits.
 std::string read_all(int descriptor);
 

@@ -77,6 +77,21 @@ bool write_all(int descriptor, const std::string& bytes) {
 
 int open_null() { return open("/dev/null", O_RDWR); }
 
+// The program started by the shell after prefix (a descriptor limit, say),
+// reading input and writing output, its standard error the null device; the
+// child's ends are closed here.
+Child start_after(const std::string& prefix, int input, int output) {
+    const int null = open_null();
+    std::vector<std::string> command = {"/bin/sh", "-c", prefix + "exec \"$0\""};
+    for (const std::string& word : program_command()) command.push_back(word);
+    Child child;
+    child.pid = start_command(command, input, output, null);
+    close(input);
+    close(output);
+    close(null);
+    return child;
+}
+
 double seconds_now() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -429,14 +444,7 @@ TEST(Stop, ASignalEndsAWaitWithNoDescriptorLeftForTheStopPipe) {
     int output[2];
     ASSERT_EQ(pipe(input), 0);
     ASSERT_EQ(pipe(output), 0);
-    int null = open_null();
-    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -n 4 && exec \"$0\""};
-    for (const std::string& word : program_command()) command.push_back(word);
-    Child child;
-    child.pid = start_command(command, input[0], output[1], null);
-    close(input[0]);
-    close(output[1]);
-    close(null);
+    Child child = start_after("ulimit -n 4 && ", input[0], output[1]);
     ASSERT_TRUE(write_all(input[1], "1 2 x\n"));
     std::string first(record(100000, 200000, "x").size(), '\0');
     ASSERT_EQ(read(output[0], first.data(), first.size()), static_cast<ssize_t>(first.size()));
@@ -454,12 +462,9 @@ TEST(Stop, ASignalEndsAWaitWithNoDescriptorLeftForTheStopPipe) {
 // the signal, having read nothing.
 TEST(Stop, ASignalWhileATerminalHeldByFlowControlBlocksStandardErrorEndsAtOnce) {
     if (running_under_emulator() || running_under_wine()) GTEST_SKIP() << "a POSIX terminal";
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    int master = -1;
+    int terminal = -1;
+    ASSERT_TRUE(open_terminal_pair(&master, &terminal));
     termios settings;
     ASSERT_EQ(tcgetattr(terminal, &settings), 0);
     cfmakeraw(&settings);
@@ -503,14 +508,7 @@ TEST(Pipes, APacketPipeOnStandardInputLosesNoBytes) {
         int output[2];
         ASSERT_EQ(pipe2(input, O_DIRECT), 0);
         ASSERT_EQ(pipe(output), 0);
-        int null = open_null();
-        std::vector<std::string> command = {"/bin/sh", "-c", std::string(limit) + "exec \"$0\""};
-        for (const std::string& word : program_command()) command.push_back(word);
-        Child child;
-        child.pid = start_command(command, input[0], output[1], null);
-        close(input[0]);
-        close(output[1]);
-        close(null);
+        Child child = start_after(limit, input[0], output[1]);
         std::string expected;
         std::string lines;
         for (int i = 0; i < 50; ++i) {

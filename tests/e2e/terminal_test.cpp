@@ -44,15 +44,6 @@ TEST(CommandLine, ALoneQuestionIsAnsweredWithoutTheBanner) {
     }
 }
 
-// A pseudo-terminal in canonical mode, as a shell leaves it: its master end
-// and an open slave end; false when the system has none to give.
-bool open_terminal(int* master, int* slave) {
-    *master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return false;
-    *slave = open(ptsname(*master), O_RDWR | O_NOCTTY);
-    return *slave >= 0;
-}
-
 // Waits up to seconds for the child; its wait status, or -1 (it is then killed).
 int wait_status(pid_t child, int seconds) {
     for (int waited = 0; waited < seconds * 100; ++waited) {
@@ -69,7 +60,7 @@ TEST(Terminal, ALastLineWithoutEnterEndsWithTwoEndOfFileKeys) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
     int master = -1;
     int slave = -1;
-    ASSERT_TRUE(open_terminal(&master, &slave));
+    ASSERT_TRUE(open_terminal_pair(&master, &slave));
     termios settings;
     ASSERT_EQ(tcgetattr(slave, &settings), 0);
     const char end_of_file = static_cast<char>(settings.c_cc[VEOF]);
@@ -98,7 +89,7 @@ TEST(Terminal, ATerminalForRecordsIsRefusedBeforeAnythingIsRead) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
     int master = -1;
     int slave = -1;
-    ASSERT_TRUE(open_terminal(&master, &slave));
+    ASSERT_TRUE(open_terminal_pair(&master, &slave));
     int input[2];
     int error[2];
     ASSERT_EQ(pipe(input), 0);
@@ -140,7 +131,7 @@ TEST(Terminal, ALongRunShowsItsProgressOnTheTerminalOfStandardError) {
     if (running_under_wine() || running_under_emulator()) GTEST_SKIP() << "a POSIX terminal";
     int master = -1;
     int slave = -1;
-    ASSERT_TRUE(open_terminal(&master, &slave));
+    ASSERT_TRUE(open_terminal_pair(&master, &slave));
     int input[2];
     int output[2];
     ASSERT_EQ(pipe(input), 0);
