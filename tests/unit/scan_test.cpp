@@ -336,10 +336,6 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Fractions of every length, behind integer runs of every length a block
 // reads at once, end wherever they fall among the blocks that look for their
 // end, and the bytes that may be read behind the NUL reach from none to more
