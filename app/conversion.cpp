@@ -14,11 +14,12 @@
 bool convert_line(const char* line) {
     char piece[LINE_CAPACITY];
     txt_copy_max(piece, line, LINE_CAPACITY - 1);
-    return convert_line(piece, piece + txt_length(piece) + 1);
+    LineShapeGuess guess;
+    return convert_line(piece, piece + txt_length(piece) + 1, guess);
 }
 
-POINTREC_LINE_PATH bool convert_line(const char* line, const char* readable) {
-    LineFields fields = read_line_fields(line, readable);
+POINTREC_LINE_PATH bool convert_line(const char* line, const char* readable, LineShapeGuess& guess) {
+    LineFields fields = read_line_fields(line, readable, guess);
     if (fields.missing != LineField::none) return false;
     write_point_record(stream_state.output, make_point_record(fields.first_value, fields.second_value, fields.label,
                                                               fields.label_length, readable));
@@ -39,8 +40,9 @@ int32_t run_conversion() {
     char buffer[LINE_CAPACITY];
     const char* line = buffer;
     const char* readable = buffer;
+    LineShapeGuess guess;
     while (take_line(stream_state.input, buffer, LINE_CAPACITY, &line, &readable) != -1) {
-        if (convert_line(line, readable)) ++record_count;
+        if (convert_line(line, readable, guess)) ++record_count;
     }
     write_summary(record_count);
     return 0;

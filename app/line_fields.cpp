@@ -20,21 +20,55 @@ const char* read_value_and_separator(const char* position, const char* limit, co
     return *end + 1;
 }
 
-// The label: the first token behind position, without its enclosing double
-// quotes, found and measured in the line itself; its length, or -1 when
-// there is no token.
-int32_t find_label(const char* position, const char* limit, const char** label) {
+// The fields of a line whose numbers read, with the label: the first token
+// behind position, without its enclosing double quotes, found and measured
+// in the line itself.
+LineFields with_label(const char* first_end, const char* second_end, int32_t first_value, int32_t second_value,
+                      const char* position, const char* limit) {
     const Token token = first_line_token(position, limit);
-    if (token.begin == nullptr) return -1;
-    *label = token.text;
-    return static_cast<int32_t>(token.end - token.text);
+    const bool found = token.begin != nullptr;
+    return {.missing = found ? LineField::none : LineField::label,
+            .number_result = READ_OK,
+            .first_end = first_end,
+            .second_end = second_end,
+            .first_value = first_value,
+            .second_value = second_value,
+            .label = token.text,
+            .label_length = found ? static_cast<int32_t>(token.end - token.text) : -1};
+}
+
+static_assert(FIXED_POINT_PLACES < FIXED_POINT_MAX_PLACES, "a lone digit's value needs no range check");
+
+// The first four bytes of "3 7 label": two unsigned lone digits, each with a
+// separator behind it that does not end the line's text. Where the four may
+// be read they are told apart together, with one branch for all of them.
+bool starts_with_lone_digits(const char* line, const char* limit) {
+    if (limit - line < 4) return false;
+    const auto separates = [](char character) {
+        return !may_go_on_after_digit(character) & !ends_line_text(character);
+    };
+    return is_digit(line[0]) & separates(line[1]) & is_digit(line[2]) & separates(line[3]);
 }
 
 }  // namespace
 
 LineFields read_line_fields(const char* line) { return read_line_fields(line, line + txt_length(line) + 1); }
 
-POINTREC_FLATTEN LineFields read_line_fields(const char* line, const char* limit) {
+LineFields read_line_fields(const char* line, const char* limit) {
+    LineShapeGuess guess;
+    return read_line_fields(line, limit, guess);
+}
+
+POINTREC_FLATTEN LineFields read_line_fields(const char* line, const char* limit, LineShapeGuess& guess) {
+    if (guess.lines_before_lone_digits == 0) {
+        if (starts_with_lone_digits(line, limit)) {
+            return with_label(line + 1, line + 3, lone_digit_value(line[0], FIXED_POINT_PLACES),
+                              lone_digit_value(line[2], FIXED_POINT_PLACES), line + 4, limit);
+        }
+        guess.lines_before_lone_digits = LONE_DIGITS_RETRY;
+    } else {
+        --guess.lines_before_lone_digits;
+    }
     // Locals, not the result's members: the numbers' reader stays inlined.
     const char* first_end = nullptr;
     const char* second_end = nullptr;
@@ -55,14 +89,5 @@ POINTREC_FLATTEN LineFields read_line_fields(const char* line, const char* limit
                 .second_end = second_end,
                 .first_value = first_value};
     }
-    const char* label = nullptr;
-    int32_t label_length = find_label(position, limit, &label);
-    return {.missing = label_length < 0 ? LineField::label : LineField::none,
-            .number_result = READ_OK,
-            .first_end = first_end,
-            .second_end = second_end,
-            .first_value = first_value,
-            .second_value = second_value,
-            .label = label,
-            .label_length = label_length};
+    return with_label(first_end, second_end, first_value, second_value, position, limit);
 }

@@ -21,6 +21,17 @@ struct LineFields {
     int32_t label_length = 0;
 };
 
+// What the lines read so far say of the next one's shape. Lines of two
+// unsigned lone digits, each with one separator ("3 7 label"), are read
+// from where their fields must lie, so that finding a field waits on no byte
+// before it; once a line is not of that shape, the next LONE_DIGITS_RETRY
+// lines are read without trying it, so that other shapes, or lone digits
+// mixed with signs, cost one test and no wrongly guessed branch a line.
+struct LineShapeGuess {
+    uint32_t lines_before_lone_digits = 0;
+};
+inline constexpr uint32_t LONE_DIGITS_RETRY = 256;
+
 // Reads the fields of a line whose text ends at its first NUL, LF or CR (a
 // line from the read-ahead window is followed by its LF or CR LF and the next
 // lines, a line taken out of the input by a NUL); missing names the first field
@@ -30,3 +41,6 @@ LineFields read_line_fields(const char* line);
 // The same, where every byte before limit may be read (the line's NUL
 // included), so that its fields are scanned eight bytes at a time.
 POINTREC_LINE_PATH LineFields read_line_fields(const char* line, const char* limit);
+// The same, the shape guessed from the lines before: the fields are the same
+// whatever the guess, only the time taken differs.
+POINTREC_LINE_PATH LineFields read_line_fields(const char* line, const char* limit, LineShapeGuess& guess);

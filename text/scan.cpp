@@ -238,22 +238,16 @@ POINTREC_ALWAYS_INLINE bool rounds_up(char digit) { return digit >= '5'; }
 // Relies on: that digit is the magnitude's last, and the magnitude is far below 2^64.
 POINTREC_ALWAYS_INLINE uint64_t rounded_on_dropped_digit(uint64_t with_dropped) { return (with_dropped + 5) / 10; }
 
-// A lone digit (the character behind it no digit and no point) is its own
-// value: the commonest number of short lines, read without a block.
-POINTREC_ALWAYS_INLINE bool is_lone_digit(const char* digits) {
-    // Bytes '.' to '9' are the point, '/' and the digits: one comparison
-    // tells the second character none of them.
-    return is_digit(digits[0]) && static_cast<unsigned char>(digits[1] - POINT) > '9' - POINT;
-}
-
+// A lone digit is its own value: the commonest number of short lines, read
+// without a block.
 POINTREC_ALWAYS_INLINE int32_t read_lone_digit(const char* digits, bool negative, int32_t places, const char** end,
                                                int32_t* value) {
     *end = digits + 1;
-    const uint64_t magnitude = uint64_t{digit_value(digits[0])} * POWERS_OF_TEN[places];
-    // Below 10^9 a lone digit's magnitude is within the range of either sign.
-    if (places == FIXED_POINT_MAX_PLACES) return store_value(magnitude, negative, value);
+    if (places == FIXED_POINT_MAX_PLACES) {
+        return store_value(uint64_t{digit_value(digits[0])} * POWERS_OF_TEN[places], negative, value);
+    }
     const uint32_t sign_mask = 0U - static_cast<uint32_t>(negative);
-    *value = static_cast<int32_t>((static_cast<uint32_t>(magnitude) ^ sign_mask) - sign_mask);
+    *value = static_cast<int32_t>((static_cast<uint32_t>(lone_digit_value(digits[0], places)) ^ sign_mask) - sign_mask);
     return READ_OK;
 }
 

@@ -26,6 +26,26 @@ constexpr uint32_t digit_value(char character) {
 }
 constexpr bool is_digit(char character) { return digit_value(character) < 10; }
 
+// Whether a character behind a digit may belong to its number: a digit or
+// the point. Bytes '.' to '9' are the point, '/' and the digits: one
+// comparison tells, '/' taken along.
+constexpr bool may_go_on_after_digit(char character) {
+    return static_cast<unsigned char>(character - '.') <= '9' - '.';
+}
+
+// Whether text starts with a lone digit: a digit with nothing behind it
+// that may belong to its number, so that the number is that digit. Reads
+// text[1] only behind a digit.
+constexpr bool is_lone_digit(const char* text) { return is_digit(text[0]) && !may_go_on_after_digit(text[1]); }
+
+// A lone digit's value scaled by 10^places, for places below 9: below 10^9
+// it is within the range of either sign.
+constexpr int32_t lone_digit_value(char digit, int32_t places) {
+    int32_t value = static_cast<int32_t>(digit_value(digit));
+    for (int32_t place = 0; place < places; ++place) value *= 10;
+    return value;
+}
+
 // What ends the text a scan goes through: a text ends at its NUL; a line's
 // text, read where it lies among the bytes that follow it, also at the LF or
 // CR behind it. TEXT_ENDS holds those bytes, the NUL first.

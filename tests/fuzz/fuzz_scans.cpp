@@ -164,6 +164,8 @@ void check_line_fields(const Input& input) {
         for (const char* limit : {all, near_limit(input, start, line_end + 1)}) {
             require_same_fields(PRODUCT.read_line_fields(text + start, limit),
                                 PORTABLE.read_line_fields(text + start, limit));
+            require_same_fields(PRODUCT.read_line_fields_generally(text + start, limit),
+                                PORTABLE.read_line_fields(text + start, limit));
         }
     }
 }

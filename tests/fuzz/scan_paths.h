@@ -38,6 +38,8 @@ struct ScanPath {
     uint32_t (*take_line_bytes)(uint32_t* length, bool* complete, char* line, uint32_t room, const char* source,
                                 uint32_t available);
     Fields (*read_line_fields)(const char* line, const char* limit);
+    // The same without lone digits tried first (see LineShapeGuess).
+    Fields (*read_line_fields_generally)(const char* line, const char* limit);
     int32_t (*read_fixed_point_within)(const char* text, const char* limit, const char** end, int32_t places,
                                        int32_t* value);
     LineToken (*first_line_token)(const char* text, const char* limit);

@@ -129,4 +129,80 @@ TEST(LineFields, InputBehindTheLineIsNeverReadAsPartOfIt) {
     }
 }
 
+void expect_same_fields(const LineFields& guessed, const LineFields& general, const std::string& line) {
+    EXPECT_EQ(guessed.missing, general.missing) << line;
+    EXPECT_EQ(guessed.number_result, general.number_result) << line;
+    EXPECT_EQ(guessed.first_end, general.first_end) << line;
+    EXPECT_EQ(guessed.second_end, general.second_end) << line;
+    EXPECT_EQ(guessed.first_value, general.first_value) << line;
+    EXPECT_EQ(guessed.second_value, general.second_value) << line;
+    EXPECT_EQ(guessed.label, general.label) << line;
+    EXPECT_EQ(guessed.label_length, general.label_length) << line;
+}
+
+TEST(LineFields, LinesOfLoneDigitsReadTheSameWhateverTheGuess) {
+    // Lines of two unsigned lone digits and lines a byte away from that
+    // shape, read where lone digits are tried first and where they are not.
+    const std::vector<std::string> lines = {
+        "3 7 x",
+        "0 0 a",
+        "9 9 \"quoted label\" rest",
+        "3 7  x",
+        "3\t7\tx",
+        "3,7,x",
+        "3\x01"
+        "7\x01x",
+        "3 7 ",
+        "3 7",
+        "3 ",
+        "3",
+        "",
+        "37 1 x",
+        "3 71 x",
+        "3.5 7 x",
+        "3 7.5 x",
+        "3/7 x",
+        "3 7/ x",
+        "3 -7 x",
+        "-3 7 x",
+        "3  7 x",
+        "3\r7 x",
+        "3 7\r",
+        std::string("3\0"
+                    "7 x",
+                    5),
+        std::string("3 7\0x", 5),
+        "3.",
+        "3 7.",
+    };
+    const std::string next_lines = "1 2 \"a label that runs on\" 77777777777777777777\n";
+    for (const std::string& line : lines) {
+        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
+            // Every byte readable behind the line, or no byte behind its end.
+            for (const std::string& bytes : {line + end + next_lines, line + end}) {
+                const char* limit = bytes.c_str() + bytes.size();
+                LineShapeGuess lone_first;
+                LineShapeGuess general{LONE_DIGITS_RETRY};
+                expect_same_fields(read_line_fields(bytes.c_str(), limit, lone_first),
+                                   read_line_fields(bytes.c_str(), limit, general), line);
+            }
+        }
+    }
+}
+
+TEST(LineFields, LoneDigitsAreTriedAgainSomeLinesAfterALineOfAnotherShape) {
+    const std::string lone = "3 7 x";
+    const std::string other = "12.5 7 x";
+    LineShapeGuess guess;
+    read_line_fields(lone.c_str(), lone.c_str() + lone.size() + 1, guess);
+    EXPECT_EQ(guess.lines_before_lone_digits, 0U);
+    read_line_fields(other.c_str(), other.c_str() + other.size() + 1, guess);
+    EXPECT_EQ(guess.lines_before_lone_digits, LONE_DIGITS_RETRY);
+    for (uint32_t line = 0; line < LONE_DIGITS_RETRY; ++line) {
+        const LineFields fields = read_line_fields(lone.c_str(), lone.c_str() + lone.size() + 1, guess);
+        EXPECT_EQ(fields.second_value, 700000);
+    }
+    EXPECT_EQ(guess.lines_before_lone_digits, 0U);
+}
+
 }  // namespace
