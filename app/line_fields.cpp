@@ -45,9 +45,13 @@ static_assert(FIXED_POINT_PLACES < FIXED_POINT_MAX_PLACES, "a lone digit's value
 bool starts_with_lone_digits(const char* line, const char* limit) {
     if (limit - line < 4) return false;
     const auto separates = [](char character) {
-        return !may_go_on_after_digit(character) & !ends_line_text(character);
+        return !(may_go_on_after_digit(character) || ends_line_text(character));
     };
-    return is_digit(line[0]) & separates(line[1]) & is_digit(line[2]) & separates(line[3]);
+    const bool first_digit = is_digit(line[0]);
+    const bool first_separator = separates(line[1]);
+    const bool second_digit = is_digit(line[2]);
+    const bool second_separator = separates(line[3]);
+    return first_digit & first_separator & second_digit & second_separator;
 }
 
 }  // namespace
