@@ -26,7 +26,7 @@ struct LineFields {
 // from where their fields must lie, so that finding a field waits on no byte
 // before it; once a line is not of that shape, the next LONE_DIGITS_RETRY
 // lines are read without trying it, so that other shapes, or lone digits
-// mixed with signs, cost one test and no wrongly guessed branch a line.
+// mixed with signs, cost a countdown a line and no wrongly guessed branch.
 struct LineShapeGuess {
     uint32_t lines_before_lone_digits = 0;
 };
