@@ -408,42 +408,53 @@ constexpr uint64_t INVERSE_FIVE_POWERS[8] = {
     inverse_of_five_power(4), inverse_of_five_power(5), inverse_of_five_power(6), inverse_of_five_power(7)};
 static_assert(INVERSE_FIVE_POWERS[7] * 78125ULL == 1, "inverses of the powers of five");
 
-// A number of the common shape: fewer than eight integer digits at digits
-// and, behind a point, a fraction of any length; a result, or -1 when the
-// number is of another shape. Its shape comes from the sixteen bytes from its
-// sign on (digits itself when it has none), so that where it ends is known
-// before its value is, and does not wait for its sign: the next field's
-// reading waits on neither. Its value needs only the integer digits and the
-// first `places` + 1 fraction digits, all within the sixteen bytes at digits;
-// a fraction that runs on past them is only skipped, sixteen digits at a time.
-// Relies on: any byte of the sixteen at digits may be read; places below 8.
-POINTREC_ALWAYS_INLINE int32_t read_common_number(const char* digits, const char* limit, bool negative, int32_t places,
-                                                  const char** end, int32_t* value) {
-    const char* shape = digits - static_cast<int32_t>(negative);
-    const Bytes16 shape_values = load_sixteen(shape) - sixteen_of('0');
-    // Bit i for byte i from the sign on: the sign's own bit set, so that it
-    // runs on into the digits.
-    const uint32_t sign = static_cast<uint32_t>(negative);
-    const uint32_t digit_bits = mask_bits(static_cast<Mask16>(shape_values < sixteen_of(10))) | sign;
-    const uint32_t point_bits = mask_bits(static_cast<Mask16>(shape_values == sixteen_of(POINT - '0')));
-    // The bits above the sixteen are no digits.
+// The shape of a number as bits, bit i for byte i from its sign on (its
+// first digit where it has none): the digits and the point among the `known`
+// bytes (1 to 16) from there that were looked at together, the bits above
+// them clear; the sign's own digit bit set, so that it runs on into the digits.
+struct NumberShape {
+    const char* shape;
+    uint32_t sign;
+    uint32_t digit_bits;
+    uint32_t point_bits;
+    uint32_t known;
+};
+
+// A number of the common shape: fewer than eight integer digits and, behind
+// a point, a fraction of any length; a result, or -1 when the number is of
+// another shape. Its shape comes from bytes looked at together, so that
+// where it ends is known before its value is, and does not wait for its
+// sign: the next field's reading waits on neither. Its value needs only the
+// integer digits and the first `places` + 1 fraction digits, all within the
+// sixteen bytes behind the sign; a fraction that runs on past the bytes
+// looked at is only skipped, sixteen digits at a time.
+// Relies on: any byte of the sixteen behind the sign may be read; places below 8.
+POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, const char* limit, int32_t places,
+                                                    const char** end, int32_t* value) {
+    const char* shape = number.shape;
+    const uint32_t sign = number.sign;
+    const char* digits = shape + sign;
+    const uint32_t digit_bits = number.digit_bits;
+    const uint32_t point_bits = number.point_bits;
+    // The bits above the ones looked at are no digits.
     const uint32_t integer_end = trailing_zero_bits(~digit_bits);
     const uint32_t run = integer_end - sign;
-    // Fewer than eight, so that the integer and scaled digits fit the sixteen.
-    if (run >= 8) return -1;
+    // Fewer than eight, so that the integer and scaled digits fit the sixteen;
+    // and a byte looked at behind them, so that a point there is seen.
+    if (run >= 8 || integer_end == number.known) return -1;
     // The point behind the integer digits, if there is one, joins the
     // fraction's digits to them: the number ends at the first byte of neither.
     const uint32_t point = (point_bits >> integer_end) & 1;
     const uint32_t number_end = trailing_zero_bits(~(digit_bits | (point << integer_end)));
     uint32_t length = number_end - sign;
-    // A fraction that reaches the last of the sixteen bytes may go on: the
+    // A fraction that reaches the last of the bytes looked at may go on: the
     // next sixteen mostly hold its end, at most 31 digits from the number's
     // start; a longer one is skipped to its end and may pass the limit.
-    if (number_end == 16) {
-        const char* behind = shape + 16;
+    if (number_end == number.known) {
+        const char* behind = shape + number.known;
         const uint32_t others = limit - behind >= 16 ? ~digit_bits_at(behind) & 0xffff : 0;
         if (others != 0) {
-            length = 16 + trailing_zero_bits(others) - sign;
+            length = number.known + trailing_zero_bits(others) - sign;
         } else {
             length = static_cast<uint32_t>(skip_digits(behind, limit) - digits);
             if (length - 1 > static_cast<uint32_t>(FIXED_POINT_MAX_DIGITS)) {
@@ -467,7 +478,36 @@ POINTREC_ALWAYS_INLINE int32_t read_common_number(const char* digits, const char
     const uint32_t unused_places = 7 - static_cast<uint32_t>(places);
     const uint64_t fraction_digits = (uint64_t{parts.second} >> unused_places) * INVERSE_FIVE_POWERS[unused_places];
     const uint64_t with_dropped = uint64_t{parts.first} * POWERS_OF_TEN[places + 1] + fraction_digits;
-    return store_value(rounded_on_dropped_digit(with_dropped), negative, value);
+    return store_value(rounded_on_dropped_digit(with_dropped), sign != 0, value);
+}
+
+// The shape of the number at digits, its sign in front of it where negative.
+// Relies on: any byte of the sixteen from the sign on may be read.
+POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* digits, bool negative) {
+    const char* shape = digits - static_cast<int32_t>(negative);
+    const Bytes16 shape_values = load_sixteen(shape) - sixteen_of('0');
+    const uint32_t sign = static_cast<uint32_t>(negative);
+    return {shape, sign, mask_bits(static_cast<Mask16>(shape_values < sixteen_of(10))) | sign,
+            mask_bits(static_cast<Mask16>(shape_values == sixteen_of(POINT - '0'))), 16};
+}
+
+// The shape of a number behind blanks, as a column of right-aligned numbers
+// has them: the blanks, the sign and the shape all from the sixteen bytes at
+// text, so that the number's end waits on one load, not on the blanks' end
+// and a load behind it. False where the blanks fill the sixteen.
+// Relies on: any byte of the sixteen at text may be read.
+POINTREC_ALWAYS_INLINE bool shape_behind_blanks(const char* text, NumberShape* number) {
+    const Bytes16 bytes = load_sixteen(text);
+    // A line's blanks: space, HT, VT and FF (LF and CR end it).
+    const uint32_t blanks = mask_bits(static_cast<Mask16>((bytes == sixteen_of(' ')) | (bytes == sixteen_of('\t')) |
+                                                          (bytes == sixteen_of('\v')) | (bytes == sixteen_of('\f'))));
+    const uint32_t start = trailing_zero_bits(~blanks);
+    if (start == 16) return false;
+    const Bytes16 values = bytes - sixteen_of('0');
+    const uint32_t sign = (mask_bits(static_cast<Mask16>(bytes == sixteen_of('-'))) >> start) & 1;
+    *number = {text + start, sign, (mask_bits(static_cast<Mask16>(values < sixteen_of(10))) >> start) | sign,
+               mask_bits(static_cast<Mask16>(values == sixteen_of(POINT - '0'))) >> start, 16 - start};
+    return true;
 }
 #endif
 
@@ -499,12 +539,28 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
-    const char* digits = skip_line_blanks_within(text, limit);
-    const bool negative = take_sign(&digits);
-    if (is_lone_digit(digits)) return read_lone_digit(digits, negative, places, end, value);
+    const char* digits = text;
+    bool negative = false;
 #if defined(__SSE2__)
-    if (places < 8 && limit - digits >= 16) {
-        const int32_t result = read_common_number(digits, limit, negative, places, end, value);
+    // One reading of the common shape, whichever way its bits came, so that
+    // the number's reader is inlined once.
+    NumberShape number{};
+    bool shaped = static_cast<unsigned char>(*text) < BLANK_BOUND && places < 8 && limit - text >= 32 &&
+                  shape_behind_blanks(text, &number);
+    if (shaped) {
+        digits = number.shape + number.sign;
+        negative = number.sign != 0;
+    } else {
+#endif
+        digits = skip_line_blanks_within(text, limit);
+        negative = take_sign(&digits);
+        if (is_lone_digit(digits)) return read_lone_digit(digits, negative, places, end, value);
+#if defined(__SSE2__)
+        shaped = places < 8 && limit - digits >= 16;
+        if (shaped) number = shape_at(digits, negative);
+    }
+    if (shaped) {
+        const int32_t result = read_number_of_shape(number, limit, places, end, value);
         if (result >= 0) return result;
     }
 #endif

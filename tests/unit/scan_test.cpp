@@ -370,4 +370,48 @@ TEST(FixedPoint, FractionsOfEveryLengthEndWhereTheyFall) {
     }
 }
 
+// A number behind a run of blanks, as a column of right-aligned numbers has
+// it, reads as the general way has it however long the run (up to past the
+// sixteen bytes looked at together) and wherever the number ends among the
+// bytes that may be read; so does whatever stands behind the blanks instead.
+TEST(FixedPoint, NumbersBehindBlanksReadWhereverTheyStart) {
+    // Besides numbers, what may stand behind the blanks instead: a control
+    // character that is no blank, a sign or a point alone.
+    std::vector<std::string> numbers = {"", "-", ".", std::string("\x01") + "5", "-x", "5", "-5", "12345678.5"};
+    for (const char* sign : {"", "-"}) {
+        for (int integer_digits = 0; integer_digits <= 8; ++integer_digits) {
+            for (int fraction_digits = 0; fraction_digits <= 20; ++fraction_digits) {
+                std::string number = sign;
+                for (int d = 0; d < integer_digits; ++d) number += static_cast<char>('1' + (d * 5) % 9);
+                number += '.';
+                for (int d = 0; d < fraction_digits; ++d) number += d % 2 == 0 ? '5' : '9';
+                numbers.push_back(number);
+            }
+        }
+    }
+    const std::string kinds = " \t\v\f";
+    for (size_t count = 0; count <= 20; ++count) {
+        std::string blanks;
+        for (size_t b = 0; b < count; ++b) blanks += kinds[(b * 3 + count) % kinds.size()];
+        for (const std::string& number : numbers) {
+            const std::string text = blanks + number;
+            const std::string padded = text + '\0' + std::string(40, '7');
+            for (int32_t places : {0, 5, 7}) {
+                const char* end_general = nullptr;
+                int32_t value_general = 0;
+                const int32_t general = read_by_text(text.c_str(), &end_general, places, &value_general);
+                for (size_t behind : {1, 17, 41}) {
+                    const char* end = nullptr;
+                    int32_t value = 0x5a5a5a5a;
+                    const char* limit = padded.c_str() + text.size() + behind;
+                    const int32_t result = read_fixed_point_within(padded.c_str(), limit, &end, places, &value);
+                    ASSERT_EQ(result, general) << '"' << text << "\" at " << places << ", " << behind;
+                    ASSERT_EQ(end - padded.c_str(), end_general - text.c_str()) << '"' << text << '"';
+                    if (general == READ_OK) ASSERT_EQ(value, value_general) << '"' << text << "\" at " << places;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
