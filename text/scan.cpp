@@ -27,6 +27,13 @@ uint32_t low_byte_bits(const char* text) {
     return mask_bits(static_cast<Mask16>(load_sixteen(text) < sixteen_of(BLANK_BOUND)));
 }
 
+// One bit per byte of bytes that is a blank of a line's text: space, HT, VT
+// and FF (LF and CR end it).
+POINTREC_ALWAYS_INLINE uint32_t line_blank_bits(Bytes16 bytes) {
+    return mask_bits(static_cast<Mask16>((bytes == sixteen_of(' ')) | (bytes == sixteen_of('\t')) |
+                                         (bytes == sixteen_of('\v')) | (bytes == sixteen_of('\f'))));
+}
+
 // Every byte that ends a line's text (NUL, LF and CR) is below this one.
 constexpr unsigned char LINE_END_BOUND = 14;
 static_assert(TEXT_ENDS[0] < LINE_END_BOUND && TEXT_ENDS[1] < LINE_END_BOUND && TEXT_ENDS[2] < LINE_END_BOUND,
@@ -138,11 +145,7 @@ POINTREC_ALWAYS_INLINE const char* skip_line_blanks_within(const char* text, con
     if (static_cast<unsigned char>(*text) >= BLANK_BOUND) return text;
 #if defined(__SSE2__)
     for (; limit - text >= 16; text += 16) {
-        const Bytes16 bytes = load_sixteen(text);
-        // A line's blanks: space, HT, VT and FF (LF and CR end it).
-        const uint32_t blanks =
-            mask_bits(static_cast<Mask16>((bytes == sixteen_of(' ')) | (bytes == sixteen_of('\t')) |
-                                          (bytes == sixteen_of('\v')) | (bytes == sixteen_of('\f'))));
+        const uint32_t blanks = line_blank_bits(load_sixteen(text));
         if (blanks != 0xFFFF) return text + trailing_zero_bits(~blanks);
     }
 #endif
@@ -498,10 +501,7 @@ POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* digits, bool negative) {
 // Relies on: any byte of the sixteen at text may be read.
 POINTREC_ALWAYS_INLINE bool shape_behind_blanks(const char* text, NumberShape* number) {
     const Bytes16 bytes = load_sixteen(text);
-    // A line's blanks: space, HT, VT and FF (LF and CR end it).
-    const uint32_t blanks = mask_bits(static_cast<Mask16>((bytes == sixteen_of(' ')) | (bytes == sixteen_of('\t')) |
-                                                          (bytes == sixteen_of('\v')) | (bytes == sixteen_of('\f'))));
-    const uint32_t start = trailing_zero_bits(~blanks);
+    const uint32_t start = trailing_zero_bits(~line_blank_bits(bytes));
     if (start == 16) return false;
     const Bytes16 values = bytes - sixteen_of('0');
     const uint32_t sign = (mask_bits(static_cast<Mask16>(bytes == sixteen_of('-'))) >> start) & 1;

@@ -336,6 +336,23 @@ TEST(FixedPoint, OnePassAgreesWithTheGeneralWay) {
     }
 }
 
+// The number at text's start read where digits lie behind its NUL, as in
+// the window, `behind` bytes from the NUL on readable (1 to 41): the
+// result, end and value of the general way.
+void expect_within_as_the_general_way(const std::string& text, int32_t places, size_t behind) {
+    const char* end_general = nullptr;
+    int32_t value_general = 0;
+    const int32_t general = read_by_text(text.c_str(), &end_general, places, &value_general);
+    const std::string padded = text + '\0' + std::string(40, '7');
+    const char* end = nullptr;
+    int32_t value = 0x5a5a5a5a;
+    const char* limit = padded.c_str() + text.size() + behind;
+    const int32_t result = read_fixed_point_within(padded.c_str(), limit, &end, places, &value);
+    ASSERT_EQ(result, general) << '"' << text << "\" at " << places << ", " << behind;
+    ASSERT_EQ(end - padded.c_str(), end_general - text.c_str()) << '"' << text << '"';
+    if (general == READ_OK) ASSERT_EQ(value, value_general) << '"' << text << "\" at " << places;
+}
+
 // Fractions of every length, behind integer runs of every length a block
 // reads at once, end wherever they fall among the blocks that look for their
 // end, and the bytes that may be read behind the NUL reach from none to more
@@ -349,20 +366,10 @@ TEST(FixedPoint, FractionsOfEveryLengthEndWhereTheyFall) {
                 number += '.';
                 // Fives and nines where the first dropped digit may fall, so that rounding shows.
                 for (int d = 0; d < fraction_digits; ++d) number += d % 3 == 0 ? '5' : d % 3 == 1 ? '9' : '4';
-                const char* end_general = nullptr;
-                int32_t value_general = 0;
                 for (int32_t places : {0, 2, 5, 7, 9}) {
-                    const int32_t general = read_by_text(number.c_str(), &end_general, places, &value_general);
-                    // Digits behind the NUL, as in the window, so that a block that reads past it sees more.
-                    const std::string padded = number + '\0' + std::string(40, '7');
+                    // Digits behind the NUL, so that a block that reads past it sees more.
                     for (size_t behind = 1; behind <= 40; behind += 3) {
-                        const char* end = nullptr;
-                        int32_t value = 0x5a5a5a5a;
-                        const char* limit = padded.c_str() + number.size() + behind;
-                        const int32_t result = read_fixed_point_within(padded.c_str(), limit, &end, places, &value);
-                        ASSERT_EQ(result, general) << '"' << number << "\" at " << places << ", " << behind;
-                        ASSERT_EQ(end - padded.c_str(), end_general - number.c_str()) << '"' << number << '"';
-                        if (general == READ_OK) ASSERT_EQ(value, value_general) << '"' << number << "\" at " << places;
+                        expect_within_as_the_general_way(number, places, behind);
                     }
                 }
             }
@@ -394,21 +401,8 @@ TEST(FixedPoint, NumbersBehindBlanksReadWhereverTheyStart) {
         std::string blanks;
         for (size_t b = 0; b < count; ++b) blanks += kinds[(b * 3 + count) % kinds.size()];
         for (const std::string& number : numbers) {
-            const std::string text = blanks + number;
-            const std::string padded = text + '\0' + std::string(40, '7');
             for (int32_t places : {0, 5, 7}) {
-                const char* end_general = nullptr;
-                int32_t value_general = 0;
-                const int32_t general = read_by_text(text.c_str(), &end_general, places, &value_general);
-                for (size_t behind : {1, 17, 41}) {
-                    const char* end = nullptr;
-                    int32_t value = 0x5a5a5a5a;
-                    const char* limit = padded.c_str() + text.size() + behind;
-                    const int32_t result = read_fixed_point_within(padded.c_str(), limit, &end, places, &value);
-                    ASSERT_EQ(result, general) << '"' << text << "\" at " << places << ", " << behind;
-                    ASSERT_EQ(end - padded.c_str(), end_general - text.c_str()) << '"' << text << '"';
-                    if (general == READ_OK) ASSERT_EQ(value, value_general) << '"' << text << "\" at " << places;
-                }
+                for (size_t behind : {1, 17, 41}) expect_within_as_the_general_way(blanks + number, places, behind);
             }
         }
     }
