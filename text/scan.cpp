@@ -236,11 +236,6 @@ POINTREC_ALWAYS_INLINE int32_t store_value(uint64_t magnitude, bool negative, in
 // where its own shape says a digit was dropped, and asks nothing where none was.
 POINTREC_ALWAYS_INLINE bool rounds_up(char digit) { return digit >= '5'; }
 
-// The same step for a magnitude read with one digit more than it keeps, the
-// first dropped (0 where none was): from 5 on, the tenth rounds up.
-// Relies on: that digit is the magnitude's last, and the magnitude is far below 2^64.
-POINTREC_ALWAYS_INLINE uint64_t rounded_on_dropped_digit(uint64_t with_dropped) { return (with_dropped + 5) / 10; }
-
 // A lone digit is its own value: the commonest number of short lines, read
 // without a block.
 POINTREC_ALWAYS_INLINE int32_t read_lone_digit(const char* digits, bool negative, int32_t places, const char** end,
@@ -395,22 +390,6 @@ int32_t read_number_by_words(const char* digits, const char* limit, bool negativ
 }
 
 #if defined(__SSE2__)
-// The inverse of 5^m modulo 2^64: a multiple of 10^m divided by it exactly
-// is its m-th right shift times this.
-constexpr uint64_t inverse_of_five_power(uint32_t m) {
-    uint64_t power = 1;
-    for (uint32_t i = 0; i < m; ++i) power *= 5;
-    // Each Newton step doubles the bits that are right; the first three are.
-    uint64_t inverse = power;
-    for (int step = 0; step < 5; ++step) inverse *= 2 - power * inverse;
-    return inverse;
-}
-
-constexpr uint64_t INVERSE_FIVE_POWERS[8] = {
-    inverse_of_five_power(0), inverse_of_five_power(1), inverse_of_five_power(2), inverse_of_five_power(3),
-    inverse_of_five_power(4), inverse_of_five_power(5), inverse_of_five_power(6), inverse_of_five_power(7)};
-static_assert(INVERSE_FIVE_POWERS[7] * 78125ULL == 1, "inverses of the powers of five");
-
 // The shape of a number as bits, bit i for byte i from its sign on (its
 // first digit where it has none): the digits and the point among the `known`
 // bytes (1 to 16) from there that were looked at together, the bits above
@@ -470,18 +449,21 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
     const uint32_t fraction_run = length - run - point;
     if (length == point) return READ_NO_DIGITS;
     // The integer digits moved up to the end of the first eight bytes spell
-    // the integer part; the first `places` + 1 fraction digits (zeros where
-    // the fraction is shorter) at the start of the next eight spell them
-    // times 10^(7 - places). Non-digits are gone before a digit's low four
-    // bits are its value.
-    const uint32_t kept = fraction_run < static_cast<uint32_t>(places) + 1 ? fraction_run : places + 1;
-    const Bytes16 integer = halves_moved_up(load_eight(digits), 8 - run);
-    const Bytes16 fraction = load_eight(digits + run + 1) & first_bytes(kept);
-    const HalfValues parts = half_digit_values(first_halves(integer, fraction) & sixteen_of(0x0f));
-    const uint32_t unused_places = 7 - static_cast<uint32_t>(places);
-    const uint64_t fraction_digits = (uint64_t{parts.second} >> unused_places) * INVERSE_FIVE_POWERS[unused_places];
-    const uint64_t with_dropped = uint64_t{parts.first} * POWERS_OF_TEN[places + 1] + fraction_digits;
-    return store_value(rounded_on_dropped_digit(with_dropped), sign != 0, value);
+    // the integer part; the first `places` fraction digits (zeros where the
+    // fraction is shorter) moved up to the end of the next eight spell the
+    // scaled fraction, with no power of ten left to divide out. Non-digits
+    // are gone before a digit's low four bits are its value. The digit that
+    // rounds is looked at on its own, beside the values rather than behind
+    // them: the magnitude then waits on no division.
+    const uint32_t kept_places = static_cast<uint32_t>(places);
+    const uint32_t kept = fraction_run < kept_places ? fraction_run : kept_places;
+    const char* fraction = digits + run + 1;
+    const Bytes16 integer_bytes = halves_moved_up(load_eight(digits), 8 - run);
+    const Bytes16 fraction_bytes = halves_moved_up(load_eight(fraction) & first_bytes(kept), 8 - kept_places);
+    const HalfValues parts = half_digit_values(first_halves(integer_bytes, fraction_bytes) & sixteen_of(0x0f));
+    const bool round_up = (fraction_run > kept_places) & rounds_up(fraction[places]);
+    const uint64_t magnitude = uint64_t{parts.first} * POWERS_OF_TEN[places] + parts.second + round_up;
+    return store_value(magnitude, sign != 0, value);
 }
 
 // The shape of the number at digits, its sign in front of it where negative.
