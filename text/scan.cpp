@@ -95,23 +95,15 @@ constexpr uint64_t plain_token_end_bits() {
     return bits;
 }
 static_assert(BLANK_BOUND <= 64, "the bits of the low bytes fit one word");
+// A constant, not the call: clang-cl ran the loop above at every label.
+constexpr uint64_t PLAIN_TOKEN_END_BITS = plain_token_end_bits();
 POINTREC_ALWAYS_INLINE bool low_byte_ends_plain_token(char low_byte) {
-    return ((plain_token_end_bits() >> static_cast<unsigned char>(low_byte)) & 1) != 0;
+    return ((PLAIN_TOKEN_END_BITS >> static_cast<unsigned char>(low_byte)) & 1) != 0;
 }
 
 // Where a token that does not open with a quote ends: at the first blank or
-// the text's end at or after text.
-const char* find_blank_or_end(const char* text, const char* limit) {
-#if defined(__SSE2__)
-    // Most tokens end within the first block: looked at before the loop,
-    // which is entered only for the rest.
-    if (limit - text >= 16) {
-        if (const uint32_t bits = low_byte_bits(text)) {
-            const char* found = text + trailing_zero_bits(bits);
-            if (low_byte_ends_plain_token(*found)) return found;
-        }
-    }
-#endif
+// the text's end at or after text, looked for a block at a time.
+const char* find_blank_or_end_from(const char* text, const char* limit) {
     const char* position = text;
     for (;;) {
         const LowByte low = first_low_byte(position, limit);
@@ -124,6 +116,20 @@ const char* find_blank_or_end(const char* text, const char* limit) {
     }
     while (!ends_plain_token(*position)) ++position;
     return position;
+}
+
+// The same, the first block looked at where the caller is: most tokens end
+// within it, and only the others pay for the loop.
+POINTREC_ALWAYS_INLINE const char* find_blank_or_end(const char* text, const char* limit) {
+#if defined(__SSE2__)
+    if (limit - text >= 16) {
+        if (const uint32_t bits = low_byte_bits(text)) {
+            const char* found = text + trailing_zero_bits(bits);
+            if (low_byte_ends_plain_token(*found)) return found;
+        }
+    }
+#endif
+    return find_blank_or_end_from(text, limit);
 }
 
 // Where a token opened by a quote ends: at the first double quote or end of
