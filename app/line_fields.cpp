@@ -11,8 +11,8 @@ namespace {
 
 // One number, then exactly one separator character. Returns the
 // position behind the separator, or null when the line does not go on.
-const char* read_value_and_separator(const char* position, const char* limit, const char** end, int32_t* value,
-                                     int32_t* result) {
+POINTREC_LINE_PATH const char* read_value_and_separator(const char* position, const char* limit, const char** end,
+                                                        int32_t* value, int32_t* result) {
     int32_t read = read_fixed_point_within(position, limit, end, FIXED_POINT_PLACES, value);
     *result = read;
     if (read != READ_OK) return nullptr;
@@ -23,8 +23,8 @@ const char* read_value_and_separator(const char* position, const char* limit, co
 // The fields of a line whose numbers read, with the label: the first token
 // behind position, without its enclosing double quotes, found and measured
 // in the line itself.
-LineFields with_label(const char* first_end, const char* second_end, int32_t first_value, int32_t second_value,
-                      const char* position, const char* limit) {
+POINTREC_LINE_PATH LineFields with_label(const char* first_end, const char* second_end, int32_t first_value,
+                                         int32_t second_value, const char* position, const char* limit) {
     const Token token = first_line_token(position, limit);
     const bool found = token.begin != nullptr;
     return {.missing = found ? LineField::none : LineField::label,

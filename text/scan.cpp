@@ -229,7 +229,9 @@ int32_t get_token(const char* text, int32_t n, char* destination) {
     return 0;
 }
 
-Token first_line_token(const char* text, const char* limit) { return first_token_in<TextEnd::line>(text, limit); }
+POINTREC_LINE_PATH Token first_line_token(const char* text, const char* limit) {
+    return first_token_in<TextEnd::line>(text, limit);
+}
 
 namespace {
 
@@ -550,7 +552,8 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
                                    value != nullptr ? value : &own_value);
 }
 
-int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value) {
+POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char* limit, const char** end,
+                                                   int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;
     if (places < 0) places = 0;
     const char* digits = text;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/compiler.h"
+
 inline constexpr int32_t READ_OK = 0;
 inline constexpr int32_t READ_OUT_OF_RANGE = 1;
 inline constexpr int32_t READ_NO_DIGITS = 2;
@@ -87,7 +89,7 @@ struct Token {
 
 // The first token at or after text in a line's text, its characters looked
 // at many at a time where that many may be read before limit.
-Token first_line_token(const char* text, const char* limit);
+POINTREC_LINE_PATH Token first_line_token(const char* text, const char* limit);
 
 // READ_OK, READ_OUT_OF_RANGE (end not set) or READ_NO_DIGITS (value 0).
 // end and value may be null.
@@ -102,4 +104,5 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 // time where that many characters lie before limit (one at a time for a limit
 // at or before text): any byte before limit may be read.
 // The blanks before the number are skipped up to the end of a line's text.
-int32_t read_fixed_point_within(const char* text, const char* limit, const char** end, int32_t places, int32_t* value);
+POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char* limit, const char** end,
+                                                   int32_t places, int32_t* value);
