@@ -73,7 +73,10 @@ struct LowByte {
 
 POINTREC_ALWAYS_INLINE LowByte first_low_byte(const char* position, const char* limit) {
 #if defined(__SSE2__)
-    if (limit - position >= 16) return {trailing_zero_bits(low_byte_bits(position) | 0x10000), 16};
+    if (limit - position >= 16) {
+        const uint32_t bits = low_byte_bits(position);
+        return {bits == 0 ? 16 : trailing_zero_bits(bits), 16};
+    }
 #endif
     if (limit - position >= 8) {
         const uint64_t flags = bytes_below(load_word(position), BLANK_BOUND);
@@ -82,54 +85,19 @@ POINTREC_ALWAYS_INLINE LowByte first_low_byte(const char* position, const char* 
     return {0, 0};
 }
 
-// Whether a byte ends a token that does not open with a quote: a blank or
-// the NUL. A line's LF and CR are blanks, so this holds for either kind of text.
-constexpr bool ends_plain_token(char character) { return ends_text<TextEnd::nul>(character) || is_blank(character); }
-
-// The same for a byte below BLANK_BOUND, told by one bit test.
-constexpr uint64_t plain_token_end_bits() {
-    uint64_t bits = 0;
-    for (uint32_t byte = 0; byte < BLANK_BOUND; ++byte) {
-        if (ends_plain_token(static_cast<char>(byte))) bits |= uint64_t{1} << byte;
-    }
-    return bits;
-}
-static_assert(BLANK_BOUND <= 64, "the bits of the low bytes fit one word");
-// A constant, not the call: clang-cl ran the loop above at every label.
-constexpr uint64_t PLAIN_TOKEN_END_BITS = plain_token_end_bits();
-POINTREC_ALWAYS_INLINE bool low_byte_ends_plain_token(char low_byte) {
-    return ((PLAIN_TOKEN_END_BITS >> static_cast<unsigned char>(low_byte)) & 1) != 0;
-}
-
 // Where a token that does not open with a quote ends: at the first blank or
-// the text's end at or after text, looked for a block at a time.
-const char* find_blank_or_end_from(const char* text, const char* limit) {
+// the text's end at or after text. A line's LF and CR are blanks, so this
+// holds for either kind of text.
+const char* find_blank_or_end(const char* text, const char* limit) {
     const char* position = text;
     for (;;) {
         const LowByte low = first_low_byte(position, limit);
-        if (low.looked_at == 0) break;
         position += low.offset;
-        if (low.offset == low.looked_at) continue;
+        if (low.looked_at != 0 && low.offset == low.looked_at) continue;
         // Another control character is part of the token.
-        if (low_byte_ends_plain_token(*position)) return position;
+        if (ends_text<TextEnd::nul>(*position) || is_blank(*position)) return position;
         ++position;
     }
-    while (!ends_plain_token(*position)) ++position;
-    return position;
-}
-
-// The same, the first block looked at where the caller is: most tokens end
-// within it, and only the others pay for the loop.
-POINTREC_ALWAYS_INLINE const char* find_blank_or_end(const char* text, const char* limit) {
-#if defined(__SSE2__)
-    if (limit - text >= 16) {
-        if (const uint32_t bits = low_byte_bits(text)) {
-            const char* found = text + trailing_zero_bits(bits);
-            if (low_byte_ends_plain_token(*found)) return found;
-        }
-    }
-#endif
-    return find_blank_or_end_from(text, limit);
 }
 
 // Where a token opened by a quote ends: at the first double quote or end of
