@@ -7,6 +7,7 @@
 #include "platform/compiler.h"
 #include "streams/formatted_output.h"
 #include "streams/streams.h"
+#include "streams/whole_lines.h"
 #include "text/primitives.h"
 
 // Cut into a line buffer as reading it would cut it, so that no field runs
@@ -41,8 +42,19 @@ int32_t run_conversion() {
     const char* line = buffer;
     const char* readable = buffer;
     LineShapeGuess guess;
+    // A line's record where it lies in the window, staged at once.
+    const auto convert_in_window = [&guess](const char* text, const char* behind, const auto& stage) {
+        LineFields fields = read_line_fields(text, behind, guess);
+        if (fields.missing != LineField::none) return false;
+        const PointRecord record =
+            make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length, behind);
+        fill_point_record(stage(record.total_length), record);
+        return true;
+    };
     while (take_line(stream_state.input, buffer, LINE_CAPACITY, &line, &readable) != -1) {
         if (convert_line(line, readable, guess)) ++record_count;
+        // The lines behind it that lie whole in the window, on the straight road.
+        record_count += convert_whole_lines(LINE_CAPACITY - 1, convert_in_window);
     }
     write_summary(record_count);
     return 0;

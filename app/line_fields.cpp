@@ -73,6 +73,22 @@ POINTREC_FLATTEN LineFields read_line_fields(const char* line, const char* limit
     } else {
         --guess.lines_before_lone_digits;
     }
+    if (guess.lines_before_common_numbers == 0) {
+        const char* first_end = nullptr;
+        const char* second_end = nullptr;
+        int32_t first_value = 0;
+        int32_t second_value = 0;
+        // Anything else, a number out of range included, is left to the reading below.
+        if (read_common_number(line, limit, FIXED_POINT_PLACES, &first_end, &first_value) == READ_OK &&
+            !ends_line_text(*first_end) &&
+            read_common_number(first_end + 1, limit, FIXED_POINT_PLACES, &second_end, &second_value) == READ_OK &&
+            !ends_line_text(*second_end)) {
+            return with_label(first_end, second_end, first_value, second_value, second_end + 1, limit);
+        }
+        guess.lines_before_common_numbers = COMMON_NUMBERS_RETRY;
+    } else {
+        --guess.lines_before_common_numbers;
+    }
     // Locals, not the result's members: the numbers' reader stays inlined.
     const char* first_end = nullptr;
     const char* second_end = nullptr;

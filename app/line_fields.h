@@ -27,10 +27,15 @@ struct LineFields {
 // before it; once a line is not of that shape, the next LONE_DIGITS_RETRY
 // lines are read without trying it, so that other shapes, or lone digits
 // mixed with signs, cost a countdown a line and no wrongly guessed branch.
+// Lines whose two numbers are of the common shape right where their fields
+// start are guessed the same way, and read without the tests that blanks,
+// other shapes and lone digits need.
 struct LineShapeGuess {
     uint32_t lines_before_lone_digits = 0;
+    uint32_t lines_before_common_numbers = 0;
 };
 inline constexpr uint32_t LONE_DIGITS_RETRY = 256;
+inline constexpr uint32_t COMMON_NUMBERS_RETRY = 256;
 
 // Reads the fields of a line whose text ends at its first NUL, LF or CR (a
 // line from the read-ahead window is followed by its LF or CR LF and the next

@@ -52,19 +52,24 @@ void store_fixed_fields(unsigned char* fields, const PointRecord& record) {
     store_little_endian_32(fields + RECORD_FIELDS[3].offset, static_cast<uint32_t>(record.second_value));
 }
 
+constexpr uint32_t LABEL_AT = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
+
 }  // namespace
 
+POINTREC_LINE_PATH void fill_point_record(unsigned char* at, const PointRecord& record) {
+    store_fixed_fields(at, record);
+    copy_label(at + LABEL_AT, record);
+    at[LABEL_AT + static_cast<uint32_t>(record.label_length)] = '\0';
+}
+
 POINTREC_LINE_PATH void write_point_record(platform::Handle handle, const PointRecord& record) {
-    const uint32_t label_size = static_cast<uint32_t>(record.label_length);
-    constexpr uint32_t LABEL_AT = RECORD_FIELDS[RECORD_FIELD_COUNT - 1].offset;
     // Staged whole, the record's bytes go straight into the batch.
     if (unsigned char* at = stage_record(handle, record.total_length)) {
-        store_fixed_fields(at, record);
-        copy_label(at + LABEL_AT, record);
-        at[LABEL_AT + label_size] = '\0';
+        fill_point_record(at, record);
         return;
     }
     // Each field a write of its own, the label with its NUL.
+    const uint32_t label_size = static_cast<uint32_t>(record.label_length);
     unsigned char fixed[LABEL_AT];
     store_fixed_fields(fixed, record);
     char label[LINE_CAPACITY];

@@ -24,6 +24,11 @@ struct PointRecord {
 PointRecord make_point_record(int32_t first_value, int32_t second_value, const char* label, int32_t label_length,
                               const char* readable);
 
+// The record's bytes at `at`, where total_length bytes (and the STAGED_SLACK
+// behind them) may be written: each multi-byte field little-endian, the label
+// with a NUL.
+void fill_point_record(unsigned char* at, const PointRecord& record);
+
 // The record, each multi-byte field little-endian, the label with a NUL:
 // staged whole where standard output is staged, else in five writes, one per
 // field. The label is shorter than LINE_CAPACITY.

@@ -520,6 +520,25 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
                                    value != nullptr ? value : &own_value);
 }
 
+POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limit, int32_t places, const char** end,
+                                              int32_t* value) {
+#if defined(__SSE2__)
+    if (static_cast<unsigned char>(*text) < BLANK_BOUND || places < 0 || places >= 8 || limit - text < 17) return -1;
+    const bool negative = *text == '-';
+    const char* digits = text + static_cast<int32_t>(negative);
+    // A lone digit is its own value, as the short lines' numbers are. The byte
+    // behind it is looked at first: behind most numbers' first digit stands
+    // another digit or a point, and that one test tells them apart.
+    if (!may_go_on_after_digit(digits[1]) && is_digit(digits[0])) {
+        return read_lone_digit(digits, negative, places, end, value);
+    }
+    return read_number_of_shape(shape_at(digits, negative), limit, places, end, value);
+#else
+    (void)text, (void)limit, (void)places, (void)end, (void)value;
+    return -1;
+#endif
+}
+
 POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char* limit, const char** end,
                                                    int32_t places, int32_t* value) {
     if (places > FIXED_POINT_MAX_PLACES) places = FIXED_POINT_MAX_PLACES;

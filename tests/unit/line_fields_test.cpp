@@ -190,6 +190,75 @@ TEST(LineFields, LinesOfLoneDigitsReadTheSameWhateverTheGuess) {
     }
 }
 
+TEST(LineFields, LinesOfCommonNumbersReadTheSameWhateverTheGuess) {
+    // Lines of two numbers of the common shape right at their fields' starts,
+    // and lines a byte away from that shape, read where such numbers are
+    // tried first and where they are not.
+    const std::vector<std::string> lines = {
+        "-9168.67139,1901.162,gate46886",
+        "12.5,-3.25,\"north gate 7\"",
+        "1.5 2 x",
+        "1 2.5 x",
+        "-1 -2 x",
+        "-.5,.5,x",
+        "0.000005,-0.0000049,x",
+        "21474.836475,1,x",
+        "1,-21474.836485,x",
+        "1234567.5 7654321.25 x",
+        "12345678.5 1 x",
+        "1.5 12345678 x",
+        "1.123456789012345678901234567890 2 x",
+        " 1.5 2 x",
+        "1.5  2 x",
+        "1.5,\t2,x",
+        "1.5,2",
+        "1.5,2,",
+        "1.5,",
+        "1.5",
+        "-,1,x",
+        "1,-,x",
+        ".,1,x",
+        "+1 2 x",
+        "1e5 2 x",
+        "1.5\r2 x",
+        "1.5 2\r",
+        "1.5\x01"
+        "2\x01x",
+        std::string("1.5\0 2 x", 8),
+        std::string("1.5 2\0x", 7),
+        "3 7 x",
+    };
+    const std::string next_lines = "1 2 \"a label that runs on\" 77777777777777777777\n";
+    for (const std::string& line : lines) {
+        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
+            // Every byte readable behind the line, or no byte behind its end.
+            for (const std::string& bytes : {line + end + next_lines, line + end}) {
+                const char* limit = bytes.c_str() + bytes.size();
+                LineShapeGuess common_first{LONE_DIGITS_RETRY, 0};
+                LineShapeGuess general{LONE_DIGITS_RETRY, COMMON_NUMBERS_RETRY};
+                expect_same_fields(read_line_fields(bytes.c_str(), limit, common_first),
+                                   read_line_fields(bytes.c_str(), limit, general), line);
+            }
+        }
+    }
+}
+
+TEST(LineFields, CommonNumbersAreTriedAgainSomeLinesAfterALineOfAnotherShape) {
+    const std::string common = "12.5,-3.25,x\n" + std::string(32, 'z');
+    const std::string other = " 12.5,-3.25,x\n" + std::string(32, 'z');
+    const char* common_limit = common.c_str() + common.size();
+    LineShapeGuess guess{LONE_DIGITS_RETRY, 0};
+    read_line_fields(common.c_str(), common_limit, guess);
+    EXPECT_EQ(guess.lines_before_common_numbers, 0U);
+    read_line_fields(other.c_str(), other.c_str() + other.size(), guess);
+    EXPECT_EQ(guess.lines_before_common_numbers, COMMON_NUMBERS_RETRY);
+    for (uint32_t line = 0; line < COMMON_NUMBERS_RETRY; ++line) {
+        const LineFields fields = read_line_fields(common.c_str(), common_limit, guess);
+        EXPECT_EQ(fields.second_value, -325000);
+    }
+    EXPECT_EQ(guess.lines_before_common_numbers, 0U);
+}
+
 TEST(LineFields, LoneDigitsAreTriedAgainSomeLinesAfterALineOfAnotherShape) {
     const std::string lone = "3 7 x";
     const std::string other = "12.5 7 x";
