@@ -534,8 +534,9 @@ POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limi
     }
     return read_number_of_shape(shape_at(digits, negative), limit, places, end, value);
 #else
-    (void)text, (void)limit, (void)places, (void)end, (void)value;
-    return -1;
+    // Without the blocks, the general reading is this one.
+    if (static_cast<unsigned char>(*text) < BLANK_BOUND || places < 0 || places >= 8) return -1;
+    return read_fixed_point_within(text, limit, end, places, value);
 #endif
 }
 

@@ -108,7 +108,8 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 // digit first, fewer than eight integer digits, a fraction of any length),
 // read as read_fixed_point_within reads it, with places below 8; -1 where
 // that reading has to decide (a blank first, another shape, fewer than 17
-// bytes before limit), having stored nothing.
+// bytes before limit), having stored nothing. Without SSE2 every number
+// without a blank in front is read, the general way.
 POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limit, int32_t places, const char** end,
                                               int32_t* value);
 
