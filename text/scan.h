@@ -104,6 +104,9 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 // time where that many characters lie before limit (one at a time for a limit
 // at or before text): any byte before limit may be read.
 // The blanks before the number are skipped up to the end of a line's text.
+POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char* limit, const char** end,
+                                                   int32_t places, int32_t* value);
+
 // The number right at text when it is of the common shape (a sign or a
 // digit first, fewer than eight integer digits, a fraction of any length),
 // read as read_fixed_point_within reads it, with places below 8; -1 where
@@ -112,6 +115,3 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 // without a blank in front is read, the general way.
 POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limit, int32_t places, const char** end,
                                               int32_t* value);
-
-POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char* limit, const char** end,
-                                                   int32_t places, int32_t* value);
