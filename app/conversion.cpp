@@ -19,11 +19,23 @@ bool convert_line(const char* line) {
     return convert_line(piece, piece + txt_length(piece) + 1, guess);
 }
 
-POINTREC_LINE_PATH bool convert_line(const char* line, const char* readable, LineShapeGuess& guess) {
+namespace {
+
+// The record the line makes, where it makes one.
+POINTREC_LINE_PATH bool read_line_record(const char* line, const char* readable, LineShapeGuess& guess,
+                                         PointRecord* record) {
     LineFields fields = read_line_fields(line, readable, guess);
     if (fields.missing != LineField::none) return false;
-    write_point_record(stream_state.output, make_point_record(fields.first_value, fields.second_value, fields.label,
-                                                              fields.label_length, readable));
+    *record = make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length, readable);
+    return true;
+}
+
+}  // namespace
+
+POINTREC_LINE_PATH bool convert_line(const char* line, const char* readable, LineShapeGuess& guess) {
+    PointRecord record;
+    if (!read_line_record(line, readable, guess, &record)) return false;
+    write_point_record(stream_state.output, record);
     return true;
 }
 
@@ -44,10 +56,8 @@ int32_t run_conversion() {
     LineShapeGuess guess;
     // A line's record where it lies in the window, staged at once.
     const auto convert_in_window = [&guess](const char* text, const char* behind, const auto& stage) {
-        LineFields fields = read_line_fields(text, behind, guess);
-        if (fields.missing != LineField::none) return false;
-        const PointRecord record =
-            make_point_record(fields.first_value, fields.second_value, fields.label, fields.label_length, behind);
+        PointRecord record;
+        if (!read_line_record(text, behind, guess, &record)) return false;
         fill_point_record(stage(record.total_length), record);
         return true;
     };

@@ -140,6 +140,25 @@ void expect_same_fields(const LineFields& guessed, const LineFields& general, co
     EXPECT_EQ(guessed.label_length, general.label_length) << line;
 }
 
+// Each line, ended by a NUL, an LF or a CR LF, with the next lines readable
+// behind it or no byte behind its end, reads the same from the guess `tried`
+// as from `general`.
+void expect_same_fields_whatever_the_guess(const std::vector<std::string>& lines, LineShapeGuess tried,
+                                           LineShapeGuess general) {
+    const std::string next_lines = "1 2 \"a label that runs on\" 77777777777777777777\n";
+    for (const std::string& line : lines) {
+        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
+            for (const std::string& bytes : {line + end + next_lines, line + end}) {
+                const char* limit = bytes.c_str() + bytes.size();
+                LineShapeGuess tried_here = tried;
+                LineShapeGuess general_here = general;
+                expect_same_fields(read_line_fields(bytes.c_str(), limit, tried_here),
+                                   read_line_fields(bytes.c_str(), limit, general_here), line);
+            }
+        }
+    }
+}
+
 TEST(LineFields, LinesOfLoneDigitsReadTheSameWhateverTheGuess) {
     // Lines of two unsigned lone digits and lines a byte away from that
     // shape, read where lone digits are tried first and where they are not.
@@ -175,19 +194,7 @@ TEST(LineFields, LinesOfLoneDigitsReadTheSameWhateverTheGuess) {
         "3.",
         "3 7.",
     };
-    const std::string next_lines = "1 2 \"a label that runs on\" 77777777777777777777\n";
-    for (const std::string& line : lines) {
-        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
-            // Every byte readable behind the line, or no byte behind its end.
-            for (const std::string& bytes : {line + end + next_lines, line + end}) {
-                const char* limit = bytes.c_str() + bytes.size();
-                LineShapeGuess lone_first;
-                LineShapeGuess general{LONE_DIGITS_RETRY};
-                expect_same_fields(read_line_fields(bytes.c_str(), limit, lone_first),
-                                   read_line_fields(bytes.c_str(), limit, general), line);
-            }
-        }
-    }
+    expect_same_fields_whatever_the_guess(lines, LineShapeGuess{}, LineShapeGuess{LONE_DIGITS_RETRY});
 }
 
 TEST(LineFields, LinesOfCommonNumbersReadTheSameWhateverTheGuess) {
@@ -228,19 +235,8 @@ TEST(LineFields, LinesOfCommonNumbersReadTheSameWhateverTheGuess) {
         std::string("1.5 2\0x", 7),
         "3 7 x",
     };
-    const std::string next_lines = "1 2 \"a label that runs on\" 77777777777777777777\n";
-    for (const std::string& line : lines) {
-        for (const std::string& end : {std::string(1, '\0'), std::string("\n"), std::string("\r\n")}) {
-            // Every byte readable behind the line, or no byte behind its end.
-            for (const std::string& bytes : {line + end + next_lines, line + end}) {
-                const char* limit = bytes.c_str() + bytes.size();
-                LineShapeGuess common_first{LONE_DIGITS_RETRY, 0};
-                LineShapeGuess general{LONE_DIGITS_RETRY, COMMON_NUMBERS_RETRY};
-                expect_same_fields(read_line_fields(bytes.c_str(), limit, common_first),
-                                   read_line_fields(bytes.c_str(), limit, general), line);
-            }
-        }
-    }
+    expect_same_fields_whatever_the_guess(lines, LineShapeGuess{LONE_DIGITS_RETRY, 0},
+                                          LineShapeGuess{LONE_DIGITS_RETRY, COMMON_NUMBERS_RETRY});
 }
 
 TEST(LineFields, CommonNumbersAreTriedAgainSomeLinesAfterALineOfAnotherShape) {
