@@ -369,8 +369,9 @@ void check_stopped(const Outcome& stopped, const Outcome& reference, const fake:
         // Read a byte at a time, the last line read is consumed even when its
         // staged record does not go out, the output blocked.
         const bool staged_output = choice.output_kind != HandleKind::packet;
-        // So is a pipe's last line, taken before the wait that found the input's end.
-        const bool taken_at_the_end = reads_by_byte || line_taken_early;
+        // So is a pipe's last line, taken before the wait that found the
+        // input's end, or before the read that failed as it ended.
+        const bool taken_at_the_end = reads_by_byte || line_taken_early || takes_line_at_failure;
         const bool may_lose_last_line = taken_at_the_end && staged_output && (choice.room_limited || blocked);
         require(may_lose_last_line && consumed > 0, "a stop whose output is not that of the input consumed");
         // The same reference, less the record of the last line consumed: the
