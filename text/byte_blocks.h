@@ -22,6 +22,17 @@ inline Bytes16 sixteen_of(unsigned char byte) {
     return Bytes16{byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte, byte};
 }
 
+// All ones in each byte that is a digit. The digits moved to the top of the
+// signed bytes' range are told by one signed comparison, where an unsigned
+// range takes two: a number's end waits on one step less.
+inline Mask16 digit_lanes(Bytes16 bytes) {
+    using Signed16 = signed char __attribute__((vector_size(16)));
+    constexpr unsigned char TO_TOP = 0x80 - ('9' + 1);  // '0' to '9' become 0x76 to 0x7f
+    constexpr signed char BELOW_DIGITS = 0x7f - 10;
+    const Signed16 moved = reinterpret_cast<Signed16>(bytes + sixteen_of(TO_TOP));
+    return static_cast<Mask16>(moved > Signed16{} + BELOW_DIGITS);
+}
+
 // One bit per byte whose comparison held.
 inline uint32_t mask_bits(Mask16 mask) { return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(mask)); }
 

@@ -291,8 +291,7 @@ POINTREC_ALWAYS_INLINE uint64_t scaled_fraction(uint64_t values, uint32_t run, i
 #if defined(__SSE2__)
 // One bit per byte of the sixteen at text that is a digit.
 POINTREC_ALWAYS_INLINE uint32_t digit_bits_at(const char* text) {
-    const Bytes16 values = load_sixteen(text) - sixteen_of('0');
-    return mask_bits(static_cast<Mask16>(values < sixteen_of(10)));
+    return mask_bits(digit_lanes(load_sixteen(text)));
 }
 #endif
 
@@ -428,8 +427,12 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
     if (run >= 8 || integer_end == number.known) return -1;
     // The point behind the integer digits, if there is one, joins the
     // fraction's digits to them: the number ends at the first byte of neither.
-    const uint32_t point = (point_bits >> integer_end) & 1;
-    const uint32_t number_end = trailing_zero_bits(~(digit_bits | (point << integer_end)));
+    // Adding one to the digits' bits sets the bit of the first byte that is
+    // none, clearing the run below it, so that the point's bit is found
+    // without waiting on the run's length.
+    const uint32_t point_behind = point_bits & (digit_bits + 1);
+    const uint32_t point = point_behind != 0;
+    const uint32_t number_end = trailing_zero_bits(~(digit_bits | point_behind));
     uint32_t length = number_end - sign;
     // A fraction that reaches the last of the bytes looked at may go on: the
     // next sixteen mostly hold its end, at most 31 digits from the number's
@@ -472,10 +475,10 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
 // Relies on: any byte of the sixteen from the sign on may be read.
 POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* digits, bool negative) {
     const char* shape = digits - static_cast<int32_t>(negative);
-    const Bytes16 shape_values = load_sixteen(shape) - sixteen_of('0');
+    const Bytes16 bytes = load_sixteen(shape);
     const uint32_t sign = static_cast<uint32_t>(negative);
-    return {shape, sign, mask_bits(static_cast<Mask16>(shape_values < sixteen_of(10))) | sign,
-            mask_bits(static_cast<Mask16>(shape_values == sixteen_of(POINT - '0'))), 16};
+    return {shape, sign, mask_bits(digit_lanes(bytes)) | sign,
+            mask_bits(static_cast<Mask16>(bytes == sixteen_of(POINT))), 16};
 }
 
 // The shape of a number behind blanks, as a column of right-aligned numbers
@@ -487,10 +490,9 @@ POINTREC_ALWAYS_INLINE bool shape_behind_blanks(const char* text, NumberShape* n
     const Bytes16 bytes = load_sixteen(text);
     const uint32_t start = trailing_zero_bits(~line_blank_bits(bytes));
     if (start == 16) return false;
-    const Bytes16 values = bytes - sixteen_of('0');
     const uint32_t sign = (mask_bits(static_cast<Mask16>(bytes == sixteen_of('-'))) >> start) & 1;
-    *number = {text + start, sign, (mask_bits(static_cast<Mask16>(values < sixteen_of(10))) >> start) | sign,
-               mask_bits(static_cast<Mask16>(values == sixteen_of(POINT - '0'))) >> start, 16 - start};
+    *number = {text + start, sign, (mask_bits(digit_lanes(bytes)) >> start) | sign,
+               mask_bits(static_cast<Mask16>(bytes == sixteen_of(POINT))) >> start, 16 - start};
     return true;
 }
 #endif
