@@ -392,13 +392,15 @@ int32_t read_number_by_words(const char* digits, const char* limit, bool negativ
 
 #if defined(__SSE2__)
 // The shape of a number as bits, bit i for byte i from its sign on (its
-// first digit where it has none): the digits and the point among the `known`
-// bytes (1 to 16) from there that were looked at together, the bits above
-// them clear; the sign's own digit bit set, so that it runs on into the digits.
+// first digit where it has none), of the `known` bytes (1 to 16) from there
+// that were looked at together, the bits above them clear: the points, and
+// the digits' bits plus one. The sign's bit is taken as a digit's, so that
+// it runs on into the digits; adding one clears the run of digits from bit
+// 0 on and sets the bit of the first byte behind it.
 struct NumberShape {
     const char* shape;
     uint32_t sign;
-    uint32_t digit_bits;
+    uint32_t digit_bits_plus_one;
     uint32_t point_bits;
     uint32_t known;
 };
@@ -417,22 +419,22 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
     const char* shape = number.shape;
     const uint32_t sign = number.sign;
     const char* digits = shape + sign;
-    const uint32_t digit_bits = number.digit_bits;
+    const uint32_t digit_bits_plus_one = number.digit_bits_plus_one;
     const uint32_t point_bits = number.point_bits;
     // The bits above the ones looked at are no digits.
-    const uint32_t integer_end = trailing_zero_bits(~digit_bits);
+    const uint32_t integer_end = trailing_zero_bits(digit_bits_plus_one);
     const uint32_t run = integer_end - sign;
     // Fewer than eight, so that the integer and scaled digits fit the sixteen;
     // and a byte looked at behind them, so that a point there is seen.
     if (run >= 8 || integer_end == number.known) return -1;
     // The point behind the integer digits, if there is one, joins the
     // fraction's digits to them: the number ends at the first byte of neither.
-    // Adding one to the digits' bits sets the bit of the first byte that is
-    // none, clearing the run below it, so that the point's bit is found
-    // without waiting on the run's length.
-    const uint32_t point_behind = point_bits & (digit_bits + 1);
+    // Its bit is found without waiting on the run's length, and adding it
+    // carries on past it into the fraction's digits, whose run then ends at
+    // the lowest bit set: four steps from the bytes' bits to the number's end.
+    const uint32_t point_behind = point_bits & digit_bits_plus_one;
     const uint32_t point = point_behind != 0;
-    const uint32_t number_end = trailing_zero_bits(~(digit_bits | point_behind));
+    const uint32_t number_end = trailing_zero_bits(digit_bits_plus_one + point_behind);
     uint32_t length = number_end - sign;
     // A fraction that reaches the last of the bytes looked at may go on: the
     // next sixteen mostly hold its end, at most 31 digits from the number's
@@ -477,7 +479,8 @@ POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* digits, bool negative) {
     const char* shape = digits - static_cast<int32_t>(negative);
     const Bytes16 bytes = load_sixteen(shape);
     const uint32_t sign = static_cast<uint32_t>(negative);
-    return {shape, sign, mask_bits(digit_lanes(bytes)) | sign,
+    // The sign's byte is no digit: its bit and the one added come in one step.
+    return {shape, sign, mask_bits(digit_lanes(bytes)) + (sign + 1),
             mask_bits(static_cast<Mask16>(bytes == sixteen_of(POINT))), 16};
 }
 
@@ -491,7 +494,7 @@ POINTREC_ALWAYS_INLINE bool shape_behind_blanks(const char* text, NumberShape* n
     const uint32_t start = trailing_zero_bits(~line_blank_bits(bytes));
     if (start == 16) return false;
     const uint32_t sign = (mask_bits(static_cast<Mask16>(bytes == sixteen_of('-'))) >> start) & 1;
-    *number = {text + start, sign, (mask_bits(digit_lanes(bytes)) >> start) | sign,
+    *number = {text + start, sign, (mask_bits(digit_lanes(bytes)) >> start) + (sign + 1),
                mask_bits(static_cast<Mask16>(bytes == sixteen_of(POINT))) >> start, 16 - start};
     return true;
 }
