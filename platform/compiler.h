@@ -29,11 +29,24 @@ extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int6
 #define POINTREC_RETURN_ADDRESS() _ReturnAddress()
 #define POINTREC_COPY_BYTES(destination, source, count) memcpy(destination, source, count)
 // The number of zero bits below the lowest set bit of a non-zero value.
+#if defined(__clang__)
+// As bsf with a rep prefix, the form GCC gives it: bsf leaves its register
+// as it was for a zero value, so it waits on that register's last writer,
+// which ties each line's scans to the one before. Processors that have
+// tzcnt run that instead, which does not wait; the others run bsf, with the
+// same answer for a non-zero value.
+inline uint32_t trailing_zero_bits(uint64_t value) {
+    uint64_t index;
+    __asm__("rep bsfq %1, %0" : "=r"(index) : "r"(value));
+    return static_cast<uint32_t>(index);
+}
+#else
 inline uint32_t trailing_zero_bits(uint64_t value) {
     unsigned long index = 0;
     _BitScanForward64(&index, value);
     return static_cast<uint32_t>(index);
 }
+#endif
 #else
 // Kept out of line where the return address must name the caller.
 #define POINTREC_NOINLINE __attribute__((noinline))

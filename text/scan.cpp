@@ -433,7 +433,7 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
     // carries on past it into the fraction's digits, whose run then ends at
     // the lowest bit set: four steps from the bytes' bits to the number's end.
     const uint32_t point_behind = point_bits & digit_bits_plus_one;
-    const uint32_t point = point_behind != 0;
+    const uint32_t point = point_behind >> integer_end;
     const uint32_t number_end = trailing_zero_bits(digit_bits_plus_one + point_behind);
     uint32_t length = number_end - sign;
     // A fraction that reaches the last of the bytes looked at may go on: the
