@@ -32,7 +32,7 @@ extern "C" unsigned char _BitScanForward64(unsigned long* index, unsigned __int6
 #if defined(__clang__)
 // As bsf with a rep prefix, the form GCC gives it: bsf leaves its register
 // as it was for a zero value, so it waits on that register's last writer,
-// which ties each line's scans to the one before. Processors that have
+// which can tie a line's scans to the line before. Processors that have
 // tzcnt run that instead, which does not wait; the others run bsf, with the
 // same answer for a non-zero value.
 inline uint32_t trailing_zero_bits(uint64_t value) {

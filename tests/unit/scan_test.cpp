@@ -377,6 +377,24 @@ TEST(FixedPoint, FractionsOfEveryLengthEndWhereTheyFall) {
     }
 }
 
+// Every byte, behind integer digits, behind a point and among a fraction's
+// digits, in front of the sixteen bytes' end and at it: the number goes on
+// through it or ends there as the general way, a byte at a time, has it.
+TEST(FixedPoint, EveryByteEndsTheNumberOrNotAsTheGeneralWayHasIt) {
+    const std::vector<std::string> fronts = {"", "-", "7", "-7", "12.", "-1234567.", "3.1415926", "-1.23456789012345"};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (const std::string& front : fronts) {
+            // In front of a field, LF and CR end a line's text, where a text
+            // that ends at its NUL takes them for blanks.
+            if (front.empty() && (byte == '\n' || byte == '\r')) continue;
+            const std::string number = front + static_cast<char>(byte) + "5";
+            for (int32_t places : {0, 5}) {
+                for (size_t behind : {1, 17, 41}) expect_within_as_the_general_way(number, places, behind);
+            }
+        }
+    }
+}
+
 // A number behind a run of blanks, as a column of right-aligned numbers has
 // it, reads as the general way has it however long the run (up to past the
 // sixteen bytes looked at together) and wherever the number ends among the
