@@ -290,9 +290,7 @@ POINTREC_ALWAYS_INLINE uint64_t scaled_fraction(uint64_t values, uint32_t run, i
 
 #if defined(__SSE2__)
 // One bit per byte of the sixteen at text that is a digit.
-POINTREC_ALWAYS_INLINE uint32_t digit_bits_at(const char* text) {
-    return mask_bits(digit_lanes(load_sixteen(text)));
-}
+POINTREC_ALWAYS_INLINE uint32_t digit_bits_at(const char* text) { return mask_bits(digit_lanes(load_sixteen(text))); }
 #endif
 
 // Where the run of digits at position ends: a long run is taken sixteen
