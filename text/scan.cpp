@@ -391,10 +391,11 @@ int32_t read_number_by_words(const char* digits, const char* limit, bool negativ
 #if defined(__SSE2__)
 // The shape of a number as bits, bit i for byte i from its sign on (its
 // first digit where it has none), of the `known` bytes (1 to 16) from there
-// that were looked at together, the bits above them clear: the points, and
-// the digits' bits plus one. The sign's bit is taken as a digit's, so that
-// it runs on into the digits; adding one clears the run of digits from bit
-// 0 on and sets the bit of the first byte behind it.
+// that were looked at together: the points, and the digits' bits plus one,
+// each clear above those bytes before the one is added. The sign's bit is
+// taken as a digit's, so that it runs on into the digits; adding one clears
+// the run of digits from bit 0 on and sets the bit of the first byte behind
+// it, at most bit `known`.
 struct NumberShape {
     const char* shape;
     uint32_t sign;
