@@ -64,3 +64,18 @@ inline uint32_t trailing_zero_bits(uint64_t value) {
 // The number of zero bits below the lowest set bit of a non-zero value.
 inline uint32_t trailing_zero_bits(uint64_t value) { return static_cast<uint32_t>(__builtin_ctzll(value)); }
 #endif
+
+// A byte's value, loaded into the whole of a register. Outside innermost
+// loops clang loads a byte that it only compares into the low eight bits of
+// a register, and the load then waits on whatever last wrote that register:
+// on the per-line path that tied a number's sign to the value of the field
+// before it. GCC always loads the whole register.
+#if defined(__clang__)
+inline uint32_t whole_byte(const char* at) {
+    uint32_t value = static_cast<unsigned char>(*at);
+    __asm__("" : "+r"(value));
+    return value;
+}
+#else
+inline uint32_t whole_byte(const char* at) { return static_cast<unsigned char>(*at); }
+#endif

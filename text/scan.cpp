@@ -472,10 +472,10 @@ POINTREC_ALWAYS_INLINE int32_t read_number_of_shape(const NumberShape& number, c
     return store_value(magnitude, sign != 0, value);
 }
 
-// The shape of the number at digits, its sign in front of it where negative.
-// Relies on: any byte of the sixteen from the sign on may be read.
-POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* digits, bool negative) {
-    const char* shape = digits - static_cast<int32_t>(negative);
+// The shape of the number from shape on: from its sign where negative, else
+// from its first digit.
+// Relies on: any byte of the sixteen from there on may be read.
+POINTREC_ALWAYS_INLINE NumberShape shape_at(const char* shape, bool negative) {
     const Bytes16 bytes = load_sixteen(shape);
     const uint32_t sign = static_cast<uint32_t>(negative);
     // The sign's byte is no digit: its bit and the one added come in one step.
@@ -527,8 +527,9 @@ int32_t read_fixed_point(const char* text, const char** end, int32_t places, int
 POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limit, int32_t places, const char** end,
                                               int32_t* value) {
 #if defined(__SSE2__)
-    if (static_cast<unsigned char>(*text) < BLANK_BOUND || places < 0 || places >= 8 || limit - text < 17) return -1;
-    const bool negative = *text == '-';
+    const uint32_t first = whole_byte(text);
+    if (first < BLANK_BOUND || places < 0 || places >= 8 || limit - text < 17) return -1;
+    const bool negative = first == '-';
     const char* digits = text + static_cast<int32_t>(negative);
     // A lone digit is its own value, as the short lines' numbers are. The byte
     // behind it is looked at first: behind most numbers' first digit stands
@@ -536,7 +537,8 @@ POINTREC_LINE_PATH int32_t read_common_number(const char* text, const char* limi
     if (!may_go_on_after_digit(digits[1]) && is_digit(digits[0])) {
         return read_lone_digit(digits, negative, places, end, value);
     }
-    return read_number_of_shape(shape_at(digits, negative), limit, places, end, value);
+    // The bytes from the number's start: their load waits on no test of its sign.
+    return read_number_of_shape(shape_at(text, negative), limit, places, end, value);
 #else
     // Without the blocks, the general reading is this one.
     if (static_cast<unsigned char>(*text) < BLANK_BOUND || places < 0 || places >= 8) return -1;
@@ -566,7 +568,7 @@ POINTREC_LINE_PATH int32_t read_fixed_point_within(const char* text, const char*
         if (is_lone_digit(digits)) return read_lone_digit(digits, negative, places, end, value);
 #if defined(__SSE2__)
         shaped = places < 8 && limit - digits >= 16;
-        if (shaped) number = shape_at(digits, negative);
+        if (shaped) number = shape_at(digits - static_cast<int32_t>(negative), negative);
     }
     if (shaped) {
         const int32_t result = read_number_of_shape(number, limit, places, end, value);
