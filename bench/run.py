@@ -46,8 +46,9 @@ CLANG_CL_BUILD = os.path.join(ROOT, "build", "windows-clang-cl")
 CLANG_CL_POINTREC = os.path.join(CLANG_CL_BUILD, "pointrec.exe")
 WINE_DIR = "/usr/lib/wine"
 # The Wine file runs read the typical lines this many times over: on one copy
-# Wine's start-up, which moves between runs, weighs as much as the lines.
-WINE_FILE_COPIES = 4
+# Wine's start-up, which moves between runs, weighs as much as the lines, and
+# on four the two Windows builds' ratio still moved by a tenth between runs.
+WINE_FILE_COPIES = 12
 PANDAS_PEER = os.path.join(HERE, "pandas_peer.py")
 CONVERTER_LEVELS = ("-O2", "-O3")
 
