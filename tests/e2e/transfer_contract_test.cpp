@@ -277,6 +277,8 @@ TEST(TransferContract, AFileAlreadyPartReadIsTakenUpWhereItsOffsetStands) {
         if (full) options.output_path = "/dev/full";
         RunResult result = run_program(options);
         EXPECT_EQ(result.status, full ? 1 : 0);
+        // The full device is reported; a run that failed for another reason shows it here.
+        if (full) EXPECT_NE(result.error.find(crlf(plain(FATAL_OPENING_TEXT))), std::string::npos) << result.error;
         const size_t expected_offset = full ? rest_of_it.records.front().line_end : whole.input.size();
         EXPECT_EQ(file.offset(), static_cast<off_t>(expected_offset));
         if (!full) {
